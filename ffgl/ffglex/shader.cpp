@@ -1,0 +1,113 @@
+#include "ffgl/ffglex/shader.h"
+
+#include <vector>
+
+namespace ffglex {
+namespace {
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    return text.data();
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    return text.data();
+}
+
+GLuint compileStage(GLenum stage, const char* source, std::string& log) {
+    GLuint shader = glCreateShader(stage);
+    if (!shader) {
+        log = "could not create a shader object";
+        return 0;
+    }
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        log = shaderLog(shader);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+FFGLShader::~FFGLShader() = default;
+
+FFResult FFGLShader::Compile(const char* vertexSource, const char* fragmentSource) {
+    FreeGLResources();
+    log.clear();
+    if (!vertexSource || !fragmentSource) {
+        log = "missing shader source";
+        return FF_FAIL;
+    }
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource, log);
+    if (!vertex) return FF_FAIL;
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return FF_FAIL;
+    }
+    GLuint linked = glCreateProgram();
+    glAttachShader(linked, vertex);
+    glAttachShader(linked, fragment);
+    glLinkProgram(linked);
+    glDetachShader(linked, vertex);
+    glDetachShader(linked, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(linked, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        log = programLog(linked);
+        glDeleteProgram(linked);
+        return FF_FAIL;
+    }
+    program = linked;
+    return FF_SUCCESS;
+}
+
+void FFGLShader::FreeGLResources() {
+    if (program) glDeleteProgram(program);
+    program = 0;
+    uniformLocations.clear();
+}
+
+GLint FFGLShader::FindUniform(const char* name) {
+    if (!program || !name) return -1;
+    auto found = uniformLocations.find(name);
+    if (found != uniformLocations.end()) return found->second;
+    GLint location = glGetUniformLocation(program, name);
+    uniformLocations.emplace(name, location);
+    return location;
+}
+
+void FFGLShader::Set(const char* name, int value) {
+    if (GLint at = FindUniform(name); at >= 0) glUniform1i(at, value);
+}
+void FFGLShader::Set(const char* name, float value) {
+    if (GLint at = FindUniform(name); at >= 0) glUniform1f(at, value);
+}
+void FFGLShader::Set(const char* name, float x, float y) {
+    if (GLint at = FindUniform(name); at >= 0) glUniform2f(at, x, y);
+}
+void FFGLShader::Set(const char* name, float x, float y, float z) {
+    if (GLint at = FindUniform(name); at >= 0) glUniform3f(at, x, y, z);
+}
+void FFGLShader::Set(const char* name, float x, float y, float z, float w) {
+    if (GLint at = FindUniform(name); at >= 0) glUniform4f(at, x, y, z, w);
+}
+void FFGLShader::SetMatrix4(const char* name, const float* columnMajor16) {
+    if (GLint at = FindUniform(name); at >= 0) glUniformMatrix4fv(at, 1, GL_FALSE, columnMajor16);
+}
+
+}  // namespace ffglex

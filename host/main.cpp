@@ -1,0 +1,63 @@
+// prismaloom: a command-line FFGL host. It loads a plug-in file with dlopen and
+// talks to it only through plugMain, as a VJ host does, in its own headless
+// OpenGL context.
+//
+// Each sub-command lives in its own files (host/<name>_command.*) behind a plain
+// options struct and a run function; this file only maps the command line onto
+// them, so CLI11 stays out of the rest of the host.
+#include "host/info_command.h"
+#include "host/plugin_library.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct GlobalOptions {
+    std::string pluginPath;
+};
+
+using CommandRunner = std::function<int()>;
+
+CommandRunner addInfoCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("info", "Show the plug-in as a host sees it: identity, "
+                                                   "description, thumbnail and every parameter");
+    auto options = std::make_shared<pl::host::InfoOptions>();
+    command->add_flag("--json", options->json, "Print JSON instead of text");
+    command->footer("The plug-in file comes from the global --plugin PATH option "
+                    "(default: the plug-in built beside prismaloom).");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        return pl::host::runInfo(*options, std::cout, std::cerr);
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"prismaloom: a command-line FFGL host for the Prismaloom FX plug-in"};
+    app.require_subcommand(1);
+    app.fallthrough();  // global options may also follow the sub-command
+
+    GlobalOptions globals;
+    globals.pluginPath = pl::host::defaultPluginPath();
+    app.add_option("--plugin", globals.pluginPath, "FFGL plug-in file to load")->capture_default_str();
+
+    std::vector<std::pair<std::string, CommandRunner>> commands;
+    commands.emplace_back("info", addInfoCommand(app, globals));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    for (const auto& [name, run] : commands) {
+        if (app.got_subcommand(name)) return run();
+    }
+    return 1;  // unreachable: one sub-command is required
+}

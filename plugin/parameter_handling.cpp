@@ -1,0 +1,141 @@
+// The host's four parameter calls. A change stores the value and does only
+// cheap work on the spot: it applies a preset, catches the rising edge of the
+// two event parameters, leaves requests for the next frame and keeps the
+// host's panel tidy. Nothing here touches OpenGL.
+#include "plugin/prismaloom.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kFilePrefix = "file://";
+
+std::string withoutFilePrefix(const char* text) {
+    std::string_view value = text ? text : "";
+    if (value.substr(0, kFilePrefix.size()) == kFilePrefix) value.remove_prefix(kFilePrefix.size());
+    return std::string(value);
+}
+
+long nearest(float value) { return std::lround(value); }
+
+}  // namespace
+
+int Prismaloom::nearestParam(uint32_t index) const {
+    long value = nearest(parameters.paramValues[index]);
+    // Parameter values stay within their ranges; the clamp only keeps int conversion defined.
+    if (value > 1000000) value = 1000000;
+    if (value < -1000000) value = -1000000;
+    return static_cast<int>(value);
+}
+
+void Prismaloom::setParamValueFromPlugin(uint32_t index, float value) {
+    parameters.paramValues[index] = value;
+    RaiseParamEvent(index, FF_EVENT_FLAG_VALUE);
+}
+
+FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
+    using namespace pl;
+    if (index >= kParamCount) return FF_FAIL;
+    if (index == kFft) return FF_SUCCESS;  // the spectrum lives in the buffer's element values
+    // A NaN from a host would poison every reader; keep the old value instead.
+    if (std::isnan(value)) return FF_SUCCESS;
+
+    const float old = parameters.paramValues[index];
+    parameters.paramValues[index] = value;
+    const bool optionChanged = nearest(old) != nearest(value);
+
+    switch (index) {
+    case kPreset:
+        if (optionChanged) applyPreset(static_cast<int>(nearest(value)));
+        break;
+    case kFolder:
+        // The file load request of the new selection joins here with the loader.
+        break;
+    case kShape:
+        if (timing.frameCounter != 0 && optionChanged) parameters.shapeChangedByUser = true;
+        break;
+    case kAnimation:
+        if (optionChanged) timing.animClock = 0.0f;
+        parameters.shapeChangedByUser = false;
+        break;
+    case kRenderMode:
+    case kSurface:
+        updateLookVisibility(true);
+        break;
+    case kFaceFront:
+        if (value > 0.5f && !parameters.faceFrontEdge) captureFaceFront();
+        parameters.faceFrontEdge = value > 0.5f;
+        break;
+    case kMultiply:
+        updateMultiplyLabels(true);
+        break;
+    case kBurst:
+        if (value > 0.5f && !parameters.burstEdge) timing.motion.burstStart = timing.sceneTime;
+        parameters.burstEdge = value > 0.5f;
+        break;
+    case kTexture:
+        updateTextureVisibility(true);
+        break;
+    default:
+        break;
+    }
+    return FF_SUCCESS;
+}
+
+float Prismaloom::GetFloatParameter(unsigned int index) {
+    if (index >= pl::kParamCount) return 0.0f;
+    return parameters.paramValues[index];
+}
+
+FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
+    using namespace pl;
+    if (index == kModelFile) {
+        std::string path = withoutFilePrefix(value);
+        if (path == modelSource.modelFilePath) return FF_SUCCESS;
+        const bool framesSeen = timing.frameCounter != 0;
+        modelSource.modelFilePath = path;
+        if (!path.empty()) {
+            scanModelFolder(path);
+            // A saved state restored before the first frame keeps its Folder and Shape;
+            // a new file chosen later starts from the file itself.
+            if (framesSeen) {
+                if (nearestParam(kFolder) != 0) setParamValueFromPlugin(kFolder, 0.0f);
+                if (nearestParam(kShape) != 0) setParamValueFromPlugin(kShape, 0.0f);
+            }
+        } else {
+            scanModelFolder("");
+            setModelStatus("");
+        }
+        // The load request and the model-dependent panel update join here with the loader.
+        return FF_SUCCESS;
+    }
+    if (index == kLogoFile) {
+        std::string path = withoutFilePrefix(value);
+        if (path == logo.logoPath) return FF_SUCCESS;
+        logo.logoPath = path;
+        // The picture decode starts here once the logo job exists; an empty path
+        // lets the next frame delete the texture.
+        if (path.empty()) logo.logoDirty = true;
+        SetParamVisibility(kLogoSize, parameters.logoShown && !logo.logoPath.empty(), true);
+        return FF_SUCCESS;
+    }
+    return FF_FAIL;
+}
+
+char* Prismaloom::GetTextParameter(unsigned int index) {
+    if (index == pl::kModelFile) return modelSource.modelFilePath.data();
+    if (index == pl::kLogoFile) return logo.logoPath.data();
+    return CFFGLPlugin::GetTextParameter(index);
+}
+
+// Face Front: the Rotate values fold into the spin, which then eases back to
+// the front; Rotate parameters that were not 0 go to 0 and the host hears of it.
+void Prismaloom::captureFaceFront() {
+    using namespace pl;
+    const float rotate[3] = {parameters.paramValues[kRotateX], parameters.paramValues[kRotateY],
+                             parameters.paramValues[kRotateZ]};
+    startFaceFront(timing.motion, rotate);
+    for (uint32_t index : {kRotateX, kRotateY, kRotateZ})
+        if (parameters.paramValues[index] != 0.0f) setParamValueFromPlugin(index, 0.0f);
+}

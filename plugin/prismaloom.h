@@ -1,0 +1,114 @@
+// Prismaloom: one plug-in instance per host layer. Its state is grouped by
+// role: parameters, model source, logo, graphics, time and motion.
+//
+// Threads: every call arrives on the host's thread. Parameter calls come
+// between frames and never touch OpenGL; InitGL, DeInitGL and ProcessOpenGL
+// run with the host's context current.
+//
+// Files: prismaloom.cpp (lifecycle, GL set-up), parameter_registration.cpp,
+// parameter_handling.cpp (the four host calls and their reactions),
+// panel_rules.cpp (visibility and labels), preset_apply.cpp,
+// model_source.cpp (folder listing and status).
+#pragma once
+
+#include "copies/motion_state.h"
+#include "ffgl/ffglex/screen_quad.h"
+#include "ffgl/plugin_base.h"
+#include "plugin/param_table.h"
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Prismaloom : public CFFGLPlugin {
+public:
+    Prismaloom();
+    ~Prismaloom() override;
+
+    FFResult InitGL(const FFGLViewportStruct* viewport) override;
+    FFResult DeInitGL() override;
+    FFResult SetFloatParameter(unsigned int index, float value) override;
+    FFResult SetTextParameter(unsigned int index, const char* value) override;
+    float GetFloatParameter(unsigned int index) override;
+    char* GetTextParameter(unsigned int index) override;
+    FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
+
+    // --- panel rules, shared with presets and the model source step -------------
+    // Each sends only what changed since its last run; raise tells the host.
+    void updateMultiplyLabels(bool raise);
+    void updateTextureVisibility(bool raise);
+    void updateLookVisibility(bool raise);
+    // The label the host shows for a parameter: the table name, the load status
+    // for "Model File", the layout's words for four Multiply parameters.
+    std::string displayNameOf(uint32_t index) const;
+
+    // Resets the preset-controlled parameters and sets preset p's values.
+    void applyPreset(int position);
+
+    // Lists the model files beside path and republishes the "Folder" list.
+    void scanModelFolder(const std::string& path);
+    // The file "Folder" selects: a folder entry, or "Model File" itself.
+    std::string selectedFilePath() const;
+    // Sets the status shown as the "Model File" label.
+    void setModelStatus(const std::string& text);
+
+    // Read access for the frame and for tests.
+    float paramValue(uint32_t index) const { return parameters.paramValues[index]; }
+    int nearestParam(uint32_t index) const;
+
+private:
+    void registerParameters();
+    void setParamValueFromPlugin(uint32_t index, float value);  // stores and raises a value event
+    void captureFaceFront();
+    // Seams filled by later subsystems: whether the model on screen is a point set.
+    bool currentModelIsPointSet() const { return false; }
+    FFResult passVideoThrough(const ProcessOpenGLStruct& frame);
+
+    // 1. Parameters.
+    struct ParameterState {
+        std::array<float, pl::kParamCount> paramValues{};
+        int lastLayout = -1, lastTexture = -1, lastRenderMode = -1, lastSurface = -1;
+        bool lastPointFlag = false;
+        bool animationShown = false, folderShown = false, moonPhaseShown = false, irisColorShown = false;
+        bool logoShown = true;
+        std::array<std::string, 4> multiplyLabels{"Copies", "Layers", "Flow", "Row Gap"};
+        bool faceFrontEdge = false, burstEdge = false;
+        bool shapeChangedByUser = false;
+    } parameters;
+
+    // 2. Model source.
+    struct ModelSourceState {
+        std::string modelFilePath, requestedFilePath, folderDirectory, modelStatus;
+        std::vector<std::string> folderFiles;
+        int libraryIndex = -1;
+    } modelSource;
+
+    // 3. Logo.
+    struct LogoState {
+        std::string logoPath;
+        bool logoDirty = false;
+        GLuint logoTexture = 0;
+        float logoAspect = 0.0f;
+    } logo;
+
+    // 4. Graphics: objects live between InitGL and DeInitGL.
+    struct GraphicsState {
+        bool glReady = false;
+        ffglex::FFGLScreenQuad screenQuad;
+        GLint maxSamples = 0;
+        GLuint defaultWhiteTexture = 0, defaultNormalTexture = 0, instanceTexture = 0;
+        GLuint videoReadFramebuffer = 0;  // reads the host's input texture for the pass-through
+    } graphics;
+
+    // 5. Time and motion.
+    struct TimeState {
+        uint32_t frameCounter = 0;
+        double lastHostTime = -1.0, lastWallTime = -1.0;
+        double sceneTime = 0.0;
+        float animClock = 0.0f, wobbleClock = 0.0f;
+        pl::MotionState motion;
+    } timing;
+};
