@@ -7,6 +7,7 @@
 //    pointer fails cleanly instead of being dereferenced;
 //  - strings handed out stay valid until the next call of the same kind.
 #include "ffgl/ffgl_abi.h"
+#include "ffgl/gl_context.h"
 #include "ffgl/log.h"
 #include "ffgl/plugin_base.h"
 #include "ffgl/plugin_info.h"
@@ -80,6 +81,9 @@ FFMixed writeString(const GetStringStruct* request, const std::string& text) {
 FFMixed instantiate(const FFGLViewportStruct* viewport) {
     const ffgl::PluginIdentity* identity = ffgl::registeredPlugin();
     if (!viewport || !identity || !identity->factory) return fail();
+    // Without a current OpenGL 4.1 context the GL set-up cannot run; the GL
+    // loader would abort the host's process instead of failing.
+    if (ffgl::currentGLVersion() < 41) return fail();
     prototype();  // hosts may instantiate without initialising first
 
     std::unique_ptr<CFFGLPlugin> instance(identity->factory());
@@ -121,7 +125,12 @@ FFMixed deinstantiate(FFInstanceID id) {
         liveInstances.erase(it);
     }
     std::unique_ptr<CFFGLPlugin> owned(instance);
-    owned->DeInitGL();
+    // A host that has already lost its context gets the CPU side released;
+    // GL names die with that context anyway.
+    if (ffgl::hasCurrentGLContext()) {
+        std::lock_guard lock(owned->hostCallMutex());
+        owned->DeInitGL();
+    }
     return success();
 }
 
@@ -294,6 +303,8 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
 
     // --- instance calls ---
     CFFGLPlugin* instance = findInstance(id);
+    std::unique_lock<std::mutex> callLock;
+    if (instance) callLock = std::unique_lock(instance->hostCallMutex());
     switch (code) {
     case FF_GET_PARAMETER_DISPLAY: {
         if (!instance) return ffMixedFromUInt(FF_FAIL);
@@ -332,7 +343,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         return ffMixedFromUInt(FF_INPUT_INUSE);
     case FF_PROCESS_OPENGL: {
         auto* frame = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
-        if (!instance || !frame) return fail();
+        if (!instance || !frame || !ffgl::hasCurrentGLContext()) return fail();
         return ffMixedFromUInt(instance->ProcessOpenGL(frame));
     }
     case FF_SET_TIME: {

@@ -12,6 +12,7 @@
 #include "ffgl/ffgl_abi.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ public:
     // Writes one FFT/buffer element value sent by the host.
     FFResult SetParamElementValue(unsigned int index, unsigned int element, float value);
 
+    // Held by the dispatcher around every call on this instance: some hosts set
+    // parameters from a UI thread while another thread renders.
+    std::mutex& hostCallMutex() { return callMutex; }
+
     // State kept for the plug-in.
     double hostTime = 0.0;
     FFGLViewportStruct currentViewport{0, 0, 0, 0};
@@ -129,4 +134,5 @@ private:
     unsigned int minInputs = 1, maxInputs = 1;
     bool timeSupported = true;
     char displayBuffer[32] = {};
+    std::mutex callMutex;
 };

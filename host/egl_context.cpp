@@ -106,6 +106,8 @@ EglContext::~EglContext() {
 
 void EglContext::makeCurrent() { eglMakeCurrent(display_, surface_, surface_, context_); }
 
+void EglContext::releaseCurrent() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+
 std::unique_ptr<RenderTarget> RenderTarget::create(int width, int height, std::string& error) {
     if (width <= 0 || height <= 0) {
         error = "render target: size must be positive";

@@ -33,6 +33,8 @@ public:
 
     // Makes this context current on the calling thread again.
     void makeCurrent();
+    // Leaves the calling thread with no current context (as a careless host might).
+    void releaseCurrent();
 
 private:
     EglContext() = default;

@@ -143,6 +143,23 @@ TEST_F(Lifecycle, ModelFileChosenAfterTheFirstFrameResetsFolderAndShape) {
     EXPECT_EQ(changed, (std::set<FFUInt32>{kFolder, kShape}));
 }
 
+TEST_F(Lifecycle, CallsWithoutACurrentContextFailInsteadOfAborting) {
+    auto plugin = instantiate(32, 32);
+    ASSERT_TRUE(plugin);
+    context->releaseCurrent();
+    const FFGLViewportStruct viewport{0, 0, 32, 32};
+    const FFMixed refused = library->callPtr(FF_INSTANTIATE_GL, &viewport);
+    ProcessOpenGLStruct frame{};
+    const FFUInt32 frameResult = library->callPtr(FF_PROCESS_OPENGL, &frame, plugin->id()).UIntValue;
+    const FFUInt32 setResult = plugin->setFloat(kGlow, 0.5f);  // parameter calls need no context
+    plugin.reset();  // deinstantiate without a context releases the CPU side only
+    context->makeCurrent();
+    EXPECT_TRUE(host::isFailedInstanceId(refused.PointerValue));
+    EXPECT_EQ(frameResult, FF_FAIL);
+    EXPECT_EQ(setResult, FF_SUCCESS);
+    EXPECT_TRUE(instantiate()) << "the library still works once a context is back";
+}
+
 // InitGL twice and DeInitGL followed by InitGL, on the class itself: hosts
 // reach these through their own SDK paths, not through a single plugMain call.
 TEST_F(Lifecycle, InitGLTwiceAndAfterDeInitGLRebuildsCleanly) {
