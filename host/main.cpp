@@ -6,6 +6,7 @@
 // options struct and a run function; this file only maps the command line onto
 // them, so CLI11 stays out of the rest of the host.
 #include "host/info_command.h"
+#include "host/model_command.h"
 #include "host/plugin_library.h"
 
 #include <CLI/CLI.hpp>
@@ -37,6 +38,19 @@ CommandRunner addInfoCommand(CLI::App& app, const GlobalOptions& globals) {
     };
 }
 
+CommandRunner addModelCommand(CLI::App& app) {
+    CLI::App* command = app.add_subcommand("model", "Load a model file (glTF, GLB, OBJ, STL, PLY) as the plug-in "
+                                                    "does and report the result");
+    auto options = std::make_shared<pl::host::ModelOptions>();
+    CLI::Option_group* source = command->add_option_group("source", "A model file or a built-in shape");
+    source->add_option("FILE", options->path, "Model file to load");
+    source->add_option("--shape", options->shape, "Build a shape instead: Cube, Sphere, Geodesic, Torus, "
+                                                  "\"Torus Knot\", Cylinder, Cone, Plane or logo");
+    source->require_option(1);
+    command->add_flag("--json", options->json, "Print JSON instead of text");
+    return [options] { return pl::host::runModel(*options, std::cout, std::cerr); };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +64,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<std::string, CommandRunner>> commands;
     commands.emplace_back("info", addInfoCommand(app, globals));
+    commands.emplace_back("model", addModelCommand(app));
 
     try {
         app.parse(argc, argv);

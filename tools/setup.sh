@@ -8,7 +8,13 @@ packages=(
   libepoxy-dev            # OpenGL entry points, resolved in the host's context
   libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL for the host tool and tests
   libcli11-dev            # command line of the prismaloom host
-  libgtest-dev libgmock-dev
+  libstb-dev              # raster pictures
+  librsvg2-dev            # SVG pictures
+  libtinyobjloader-dev    # OBJ and MTL text
+  libmeshoptimizer-dev    # simplification for the clean wireframe, glTF meshopt decoding
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libassimp-dev           # the peer our readers are measured against in bench/
+  clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes for the fuzz targets
   python3                 # checks on the host tool's JSON output
 )
 

@@ -1,0 +1,44 @@
+// Background loading: model files are read and built on one process-wide
+// worker thread. A request returns at once with a ticket that the frame thread
+// polls; the loader merges duplicate requests, takes the newest request first,
+// and keeps recently built models in a small cache.
+#pragma once
+
+#include "model/built_model.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace pl {
+
+// One load request and its result. The requester holds the only strong
+// reference until the worker takes the job; dropping it cancels a queued job.
+struct LoadTicket {
+    explicit LoadTicket(std::string requestedPath) : path(std::move(requestedPath)) {}
+    const std::string path;
+    std::atomic<bool> done{false};  // set last, with release ordering, once model is final
+    std::shared_ptr<const BuiltModel> model;  // read only after done (acquire)
+
+    bool isDone() const { return done.load(std::memory_order_acquire); }
+};
+
+inline constexpr size_t kLoaderCacheEntries = 12;
+inline constexpr uint64_t kLoaderCacheBytes = 1610612736;  // 1.5 GiB of estimated GPU memory
+
+// The cache rule, walking entries newest first: the entry at 1-based position
+// is evicted past 12 entries, or from the second on once the running sum of
+// estimated bytes (itself and all newer entries, evicted or not) exceeds the
+// budget. The newest entry always stays.
+bool loaderCacheEvicts(size_t position, uint64_t runningBytes);
+
+// Asks for a model file. Never waits for the load: a cached model comes back
+// in a ticket that is already done; a file already queued or loading shares
+// that request's ticket. [frame thread] Holds the loader lock only briefly.
+std::shared_ptr<LoadTicket> requestModelLoad(const std::string& path);
+
+// Loads and builds one file; every outcome is a model (a failed one carries
+// its message in error). Never returns null, never throws. [loader thread]
+std::shared_ptr<const BuiltModel> loadModelFile(const std::string& path);
+
+}  // namespace pl

@@ -1,0 +1,17 @@
+#include "model/wire_and_points.h"
+
+#include "model/clean_wire.h"
+#include "model/point_cloud.h"
+
+namespace pl {
+
+void deriveWireAndPoints(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles,
+                         const SurfaceSampling& sampling, BuiltPrimitive& primitive) {
+    if (validTriangles.size() < 3) return;
+    if (!sampling.fullWire) {
+        deriveCleanWire(mesh, validTriangles, sampling.area, sampling.wireTriangleArea, primitive);
+    }
+    derivePointCloud(mesh, validTriangles, sampling.area, sampling.pointArea, sampling.placement, primitive);
+}
+
+}  // namespace pl
