@@ -1,10 +1,44 @@
-// The request side of the model source: the folder beside "Model File", the
-// file that "Folder" selects, and the status shown as the "Model File" label.
+// The model source: the folder beside "Model File", load requests for the
+// file and for library entries, and the per-frame step that picks up finished
+// loads, chooses the frame's model, makes it current and keeps the
+// model-dependent lists, labels and visibility in step.
+#include "ffgl/log.h"
+#include "model/shapes/shapes.h"
+#include "plugin/library_table.h"
 #include "plugin/model_folder.h"
+#include "plugin/model_status.h"
 #include "plugin/prismaloom.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace {
+
+constexpr int kFirstLibraryShape = 9;
+constexpr int kLastShape = 8 + static_cast<int>(pl::kLibraryCount);
+constexpr size_t kAnimationLabelBytes = 40;
+constexpr int kOfflineWaits = 2000;
+constexpr auto kOfflineWaitStep = std::chrono::nanoseconds(5000000);
+
+// Consulted on every call: any value, also empty, turns offline rendering on.
+bool offline() { return std::getenv("PL_OFFLINE") != nullptr; }
+
+bool pending(const std::shared_ptr<pl::LoadTicket>& ticket) { return ticket && !ticket->isDone(); }
+
+bool sameModel(const std::weak_ptr<const pl::BuiltModel>& a, const std::shared_ptr<const pl::BuiltModel>& b) {
+    return b && !a.owner_before(b) && !b.owner_before(a);
+}
+
+void log(const std::string& line) { ffgl::log(line.c_str()); }
+
+}  // namespace
+
+// --- requests ------------------------------------------------------------------
 
 void Prismaloom::scanModelFolder(const std::string& path) {
     modelSource.folderFiles.clear();
@@ -38,4 +72,193 @@ void Prismaloom::setModelStatus(const std::string& text) {
     if (text == modelSource.modelStatus) return;
     modelSource.modelStatus = text;
     SetParamDisplayName(pl::kModelFile, displayNameOf(pl::kModelFile), true);
+}
+
+void Prismaloom::requestFileModel() {
+    const std::string path = selectedFilePath();
+    if (path.empty()) {
+        modelSource.fileTicket.reset();
+        modelSource.requestedFilePath.clear();
+        return;
+    }
+    const bool alreadyThere =
+        pending(modelSource.fileTicket) || (modelSource.fileModel && modelSource.fileModel->sourcePath == path);
+    if (path == modelSource.requestedFilePath && alreadyThere) return;
+    modelSource.requestedFilePath = path;
+    modelSource.fileTicket = pl::requestModelLoad(path);  // replaces, and so cancels, an older request
+    if (!modelSource.fileTicket->isDone()) setModelStatus("loading");
+}
+
+void Prismaloom::requestLibraryModel(int entry) {
+    modelSource.libraryIndex = entry;
+    modelSource.libraryModel.reset();
+    modelSource.libraryTicket = pl::requestModelLoad(pl::libraryPath(static_cast<uint32_t>(entry)));
+}
+
+// Offline rendering waits for loads inside the frame, but never forever.
+void Prismaloom::waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const {
+    for (int waits = 0; waits < kOfflineWaits && ticket && !ticket->isDone(); ++waits)
+        std::this_thread::sleep_for(kOfflineWaitStep);
+}
+
+// --- results ---------------------------------------------------------------------
+
+void Prismaloom::takeFileResult() {
+    if (!modelSource.fileTicket || !modelSource.fileTicket->isDone()) return;
+    std::shared_ptr<const pl::BuiltModel> model = modelSource.fileTicket->model;
+    modelSource.fileTicket.reset();
+    if (model && model->error.empty()) {
+        modelSource.fileModel = model;
+        const std::string status = pl::modelStatusText(model->triangleCount, model->pointCount);
+        setModelStatus(status);
+        log("Prismaloom: loaded " + model->sourcePath + " (" + status + ")");
+        return;
+    }
+    const std::string message = model ? model->error : "could not load";
+    setModelStatus(pl::shortFailureReason(message));
+    log("Prismaloom: could not load " + modelSource.requestedFilePath + ": " + message);
+    modelSource.requestedFilePath.clear();  // the same path may be asked for again
+}
+
+void Prismaloom::takeLibraryResult() {
+    if (!modelSource.libraryTicket || !modelSource.libraryTicket->isDone()) return;
+    std::shared_ptr<const pl::BuiltModel> model = modelSource.libraryTicket->model;
+    modelSource.libraryTicket.reset();
+    if (!model || !model->error.empty()) {
+        // Not asked for again until another entry has been chosen.
+        log("Prismaloom: library model missing: " + pl::libraryPath(static_cast<uint32_t>(modelSource.libraryIndex)));
+        return;
+    }
+    modelSource.libraryModel = std::move(model);
+}
+
+// --- the per-frame step --------------------------------------------------------------
+
+void Prismaloom::updateModelSource() {
+    if (offline()) {
+        waitForTicketOffline(modelSource.fileTicket);
+        const int shape = nearestParam(pl::kShape);
+        if (shape >= kFirstLibraryShape && shape - kFirstLibraryShape != modelSource.libraryIndex)
+            requestLibraryModel(std::min(shape, kLastShape) - kFirstLibraryShape);
+        waitForTicketOffline(modelSource.libraryTicket);
+    }
+
+    takeFileResult();
+
+    const int shape = std::min(kLastShape, nearestParam(pl::kShape));
+    if (shape >= kFirstLibraryShape && shape - kFirstLibraryShape != modelSource.libraryIndex)
+        requestLibraryModel(shape - kFirstLibraryShape);
+    takeLibraryResult();
+
+    std::shared_ptr<const pl::BuiltModel> chosen;
+    if (shape >= kFirstLibraryShape) {
+        // The old picture stays while the library model loads.
+        chosen = modelSource.libraryModel ? modelSource.libraryModel : currentModel();
+        if (!chosen) chosen = pl::logoMarkModel();
+    } else if (shape >= 1) {
+        chosen = pl::buildShape(shape);
+    } else {
+        chosen = modelSource.fileModel ? modelSource.fileModel : pl::logoMarkModel();
+    }
+    if (!chosen || chosen == currentModel()) return;
+    replaceCurrentModel(chosen);
+}
+
+void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>& model) {
+    if (currentModel()) {
+        // The crossfade snapshot of the outgoing picture is taken here once the
+        // render targets exist. A new model starts facing its own front.
+        timing.motion.spinAngle[0] = timing.motion.spinAngle[1] = timing.motion.spinAngle[2] = 0.0f;
+        timing.motion.faceFrontTimer = 0.0f;
+    }
+    gpuModel->upload(model);
+
+    if (!sameModel(modelSource.listsBuiltFor, model)) {
+        modelSource.listsBuiltFor = model;
+        const int shape = std::min(kLastShape, nearestParam(pl::kShape));
+        rebuildAnimationList(*model, shape >= kFirstLibraryShape && model == modelSource.libraryModel);
+        timing.animClock = 0.0f;
+        if (!pending(modelSource.fileTicket) && !pending(modelSource.libraryTicket)) rebuildSurfaceList(*model);
+    }
+    updateModelVisibility();
+}
+
+void Prismaloom::rebuildAnimationList(const pl::BuiltModel& model, bool isLibrary) {
+    std::vector<std::string> names{"Rest Pose"};
+    std::vector<float> values{0.0f};
+    for (size_t k = 0; k < model.animations.size(); ++k) {
+        std::string name = model.animations[k].name;
+        if (name.size() > kAnimationLabelBytes) name.resize(kAnimationLabelBytes);
+        names.push_back(std::move(name));
+        values.push_back(static_cast<float>(k + 1));
+    }
+    if (model.animations.empty()) {
+        names.emplace_back("First Animation");
+        values.push_back(1.0f);
+    }
+    SetParamElements(pl::kAnimation, names, values, true);
+
+    // A library model chosen by hand starts in its rest pose; a saved choice
+    // that no longer exists falls back to the first animation.
+    if (isLibrary && parameters.shapeChangedByUser)
+        setParamValueFromPlugin(pl::kAnimation, 0.0f);
+    else if (nearestParam(pl::kAnimation) >= static_cast<int>(names.size()))
+        setParamValueFromPlugin(pl::kAnimation, 1.0f);
+    if (isLibrary) parameters.shapeChangedByUser = false;
+}
+
+void Prismaloom::rebuildSurfaceList(const pl::BuiltModel& model) {
+    std::vector<std::string> names{"Material", "Color", "Gradient", "Rainbow", "Video"};
+    std::vector<float> values{0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
+    for (int screen = 1; screen <= 2; ++screen) {
+        if (!(model.screenMask & (1u << screen))) continue;
+        const std::string& name = model.screenNames[static_cast<size_t>(screen)];
+        names.push_back("Video on " + (name.empty() ? std::string("Screen") : name));
+        values.push_back(static_cast<float>(4 + screen));  // the surface code, not the position
+    }
+    SetParamElements(pl::kSurface, names, values, true);
+
+    const int surface = nearestParam(pl::kSurface);
+    if ((surface == 5 && !(model.screenMask & 2u)) || (surface == 6 && !(model.screenMask & 4u))) {
+        setParamValueFromPlugin(pl::kSurface, 4.0f);
+    }
+}
+
+// --- panel -----------------------------------------------------------------------
+
+void Prismaloom::updateModelVisibility() {
+    using namespace pl;
+    const std::shared_ptr<const BuiltModel>& model = currentModel();
+    auto send = [this](uint32_t index, bool& shownState, bool shown) {
+        if (shownState == shown) return false;
+        shownState = shown;
+        SetParamVisibility(index, shown, true);
+        return true;
+    };
+
+    const bool animated = model && !model->animations.empty();
+    if (parameters.animationShown != animated) {
+        parameters.animationShown = animated;
+        for (uint32_t index : {kAnimation, kAnimSpeed, kAnimOffset}) SetParamVisibility(index, animated, true);
+    }
+    send(kFolder, parameters.folderShown, !modelSource.modelFilePath.empty() && modelSource.folderFiles.size() > 1);
+
+    bool moon = false, tinted = false;
+    if (model) {
+        std::string name = model->displayName;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        moon = name.find("moon") != std::string::npos;
+        tinted = std::any_of(model->materials.begin(), model->materials.end(),
+                             [](const ImportedMaterial& m) { return m.tint; });
+    }
+    send(kMoonPhase, parameters.moonPhaseShown, moon);
+    send(kIrisColor, parameters.irisColorShown, tinted);
+
+    bool logoShown = true;
+    if (model) logoShown = model->hideLogo ? false : (model->hasLogo || (model->screenMask & 2u) != 0);
+    if (send(kLogoFile, parameters.logoShown, logoShown))
+        SetParamVisibility(kLogoSize, logoShown && !logo.logoPath.empty(), true);
+
+    updateLookVisibility(true);
 }

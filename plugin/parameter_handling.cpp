@@ -50,7 +50,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
         if (optionChanged) applyPreset(static_cast<int>(nearest(value)));
         break;
     case kFolder:
-        // The file load request of the new selection joins here with the loader.
+        if (optionChanged) requestFileModel();
         break;
     case kShape:
         if (timing.frameCounter != 0 && optionChanged) parameters.shapeChangedByUser = true;
@@ -106,8 +106,10 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
         } else {
             scanModelFolder("");
             setModelStatus("");
+            modelSource.fileModel.reset();
         }
-        // The load request and the model-dependent panel update join here with the loader.
+        requestFileModel();
+        updateModelVisibility();
         return FF_SUCCESS;
     }
     if (index == kLogoFile) {

@@ -59,7 +59,9 @@ void deleteTexture(GLuint& texture) {
 
 }  // namespace
 
-Prismaloom::Prismaloom() {
+Prismaloom::Prismaloom() : Prismaloom(std::make_unique<pl::HeldModelSlot>()) {}
+
+Prismaloom::Prismaloom(std::unique_ptr<pl::ModelSlot> modelSlot) : gpuModel(std::move(modelSlot)) {
     (void)registered;
     SetMinInputs(1);
     SetMaxInputs(1);
@@ -95,7 +97,8 @@ FFResult Prismaloom::InitGL(const FFGLViewportStruct* viewport) {
     glGenFramebuffers(1, &graphics.videoReadFramebuffer);
 
     graphics.glReady = true;
-    // The GPU model forgets its model here once it exists, so the next frame uploads again.
+    // A new context holds none of our buffers: the next frame uploads the model again.
+    gpuModel->forget();
     currentViewport = *viewport;
     return FF_SUCCESS;
 }
@@ -116,6 +119,7 @@ FFResult Prismaloom::DeInitGL() {
 
 FFResult Prismaloom::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     if (!graphics.glReady || !frame) return FF_FAIL;
+    updateModelSource();
     return passVideoThrough(*frame);
 }
 

@@ -14,18 +14,24 @@
 #include "copies/motion_state.h"
 #include "ffgl/ffglex/screen_quad.h"
 #include "ffgl/plugin_base.h"
+#include "import/model_loader.h"
+#include "model/model_slot.h"
 #include "plugin/param_table.h"
 
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Prismaloom : public CFFGLPlugin {
 public:
     Prismaloom();
+    // With the slot that holds the frame's model (tests pass one that records
+    // what it is asked to hold).
+    explicit Prismaloom(std::unique_ptr<pl::ModelSlot> modelSlot);
     ~Prismaloom() override;
 
     FFResult InitGL(const FFGLViewportStruct* viewport) override;
@@ -54,6 +60,19 @@ public:
     std::string selectedFilePath() const;
     // Sets the status shown as the "Model File" label.
     void setModelStatus(const std::string& text);
+    // Asks the loader for the file "Folder" selects, unless it is already
+    // loading or loaded.
+    void requestFileModel();
+    // Once per frame: picks up finished loads, chooses the frame's model and
+    // makes it current. [GL thread]
+    void updateModelSource();
+    // Shows the parameters that only matter for the current model.
+    void updateModelVisibility();
+
+    // The model the frame draws; null while none.
+    const std::shared_ptr<const pl::BuiltModel>& currentModel() const { return gpuModel->current(); }
+    const std::string& modelStatus() const { return modelSource.modelStatus; }
+    uint32_t frameCount() const { return timing.frameCounter; }
 
     // Read access for the frame and for tests.
     float paramValue(uint32_t index) const { return parameters.paramValues[index]; }
@@ -63,9 +82,15 @@ private:
     void registerParameters();
     void setParamValueFromPlugin(uint32_t index, float value);  // stores and raises a value event
     void captureFaceFront();
-    // Seams filled by later subsystems: whether the model on screen is a point set.
-    bool currentModelIsPointSet() const { return false; }
+    bool currentModelIsPointSet() const { return currentModel() && currentModel()->pointCount != 0; }
     FFResult passVideoThrough(const ProcessOpenGLStruct& frame);
+    void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const;
+    void requestLibraryModel(int entry);
+    void takeFileResult();
+    void takeLibraryResult();
+    void replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>& model);
+    void rebuildAnimationList(const pl::BuiltModel& model, bool isLibrary);
+    void rebuildSurfaceList(const pl::BuiltModel& model);
 
     // 1. Parameters.
     struct ParameterState {
@@ -83,7 +108,10 @@ private:
     struct ModelSourceState {
         std::string modelFilePath, requestedFilePath, folderDirectory, modelStatus;
         std::vector<std::string> folderFiles;
+        std::shared_ptr<pl::LoadTicket> fileTicket, libraryTicket;
+        std::shared_ptr<const pl::BuiltModel> fileModel, libraryModel;
         int libraryIndex = -1;
+        std::weak_ptr<const pl::BuiltModel> listsBuiltFor;  // identity only
     } modelSource;
 
     // 3. Logo.
@@ -102,6 +130,7 @@ private:
         GLuint defaultWhiteTexture = 0, defaultNormalTexture = 0, instanceTexture = 0;
         GLuint videoReadFramebuffer = 0;  // reads the host's input texture for the pass-through
     } graphics;
+    std::unique_ptr<pl::ModelSlot> gpuModel;  // the model the frame draws
 
     // 5. Time and motion.
     struct TimeState {
