@@ -6,6 +6,7 @@
 //   import_bench [--data DIR] [benchmark flags]
 //   import_bench --read-once FORMAT FILE     (used internally for the memory figure)
 #include "import/imported_model.h"
+#include "import/model_loader.h"
 #include "import/obj_reader.h"
 #include "import/ply_reader.h"
 #include "import/stl_reader.h"
@@ -187,6 +188,29 @@ void assimp(benchmark::State& state, const Format* format) {
     }
 }
 
+// The whole road of a file to a drawable model: read and build (vertex sets,
+// clean wire, point cloud) against assimp reading with the nearest steps it
+// has (triangulation, joined identical vertices, smooth normals).
+void oursBuilt(benchmark::State& state, const Format* format) {
+    const std::string path = ensureFile(*format).string();
+    for (auto _ : state) {
+        std::shared_ptr<const pl::BuiltModel> model = pl::loadModelFile(path);
+        if (!model->error.empty()) state.SkipWithError(model->error.c_str());
+        benchmark::DoNotOptimize(model.get());
+    }
+}
+
+void assimpProcessed(benchmark::State& state, const Format* format) {
+    const std::string path = ensureFile(*format).string();
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene =
+            importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
+        if (!scene || scene->mNumMeshes == 0) state.SkipWithError(importer.GetErrorString());
+        benchmark::DoNotOptimize(scene);
+    }
+}
+
 // Remembers each run's time so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -194,27 +218,39 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 // --- peak memory of one read, in a child process ----------------------------------
 
+// Peak resident set of this process so far (its own address space only).
+long highWaterKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// Prints: record bytes, peak KiB before the read, peak KiB after it.
 int readOnce(const std::string& formatName, const std::string& path) {
     for (const Format& format : kFormats)
         if (formatName == format.name) {
+            const long before = highWaterKiB();
             pl::ImportedModel model;
             std::string error;
             if (!format.load(path, model, error)) return 2;
-            std::printf("%zu\n", recordBytes(model));
+            std::printf("%zu %ld %ld\n", recordBytes(model), before, highWaterKiB());
             return 0;
         }
     return 3;
 }
 
-// Peak resident set of a child reading the file, and the record size it reports.
-bool measurePeak(const Format& format, const fs::path& path, long& peakKiB, size_t& recordSize) {
+// Memory one read needs, measured in a fresh process: its peak resident set
+// during the read minus before it, and the size of the record it produced.
+bool measurePeak(const Format& format, const fs::path& path, long& usedKiB, size_t& recordSize) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
     const pid_t child = fork();
@@ -225,28 +261,18 @@ bool measurePeak(const Format& format, const fs::path& path, long& peakKiB, size
         _exit(127);
     }
     close(pipeFds[1]);
-    char text[64] = {};
+    char text[128] = {};
     const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
     close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got <= 0)
         return false;
-    peakKiB = usage.ru_maxrss;
-    recordSize = std::strtoull(text, nullptr, 10);
+    unsigned long long record = 0;
+    long before = 0, after = 0;
+    if (std::sscanf(text, "%llu %ld %ld", &record, &before, &after) != 3) return false;
+    recordSize = record;
+    usedKiB = after - before;
     return true;
-}
-
-long baselineKiB() {
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "import_bench", "--read-once", "none", "none", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -271,22 +297,26 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     }
+    const Format* ply = &kFormats[1];
+    benchmark::RegisterBenchmark("ours/PLY-read-and-build", oursBuilt, ply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("assimp/PLY-read-and-build", assimpProcessed, ply)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-5s %12s %12s %10s %8s   %s\n", "file", "ours ms", "assimp ms", "ours/assimp", "aim", "peak memory of one read");
-    const long baseline = baselineKiB();
     for (const Format& format : kFormats) {
         const double our = reporter.seconds[std::string("ours/") + format.name];
         const double their = reporter.seconds[std::string("assimp/") + format.name];
         const double aim = std::strcmp(format.name, "OBJ") == 0 ? 0.8 : 0.5;
-        long peak = 0;
+        long used = 0;
         size_t record = 0;
         std::string memory = "not measured";
-        if (measurePeak(format, dataDirectory / format.file, peak, record) && record > 0) {
+        if (measurePeak(format, dataDirectory / format.file, used, record) && record > 0) {
             char text[128];
-            const double usedMiB = double(peak - baseline) / 1024.0, recordMiB = double(record) / (1024.0 * 1024.0);
+            const double usedMiB = double(used) / 1024.0, recordMiB = double(record) / (1024.0 * 1024.0);
             std::snprintf(text, sizeof text, "%.0f MiB for a %.0f MiB record (%.2fx, aim <= 1.5x)", usedMiB,
                           recordMiB, usedMiB / recordMiB);
             memory = text;
@@ -294,5 +324,10 @@ int main(int argc, char** argv) {
         std::printf("%-5s %12.1f %12.1f %10.2f %8.1f   %s\n", format.name, our * 1e3, their * 1e3,
                     their > 0 ? our / their : 0.0, aim, memory.c_str());
     }
+    const double ourBuild = reporter.seconds["ours/PLY-read-and-build"];
+    const double theirBuild = reporter.seconds["assimp/PLY-read-and-build"];
+    std::printf("\nPLY read and build: ours %.1f ms, assimp (triangulate, join vertices, smooth normals) %.1f ms, "
+                "ratio %.2f (aim <= 1.0)\n",
+                ourBuild * 1e3, theirBuild * 1e3, theirBuild > 0 ? ourBuild / theirBuild : 0.0);
     return 0;
 }
