@@ -2,22 +2,12 @@
 // matrices of the joints for skinned ones.
 #include "model/model_bounds.h"
 
+#include "model/node_transforms.h"
+
 #include <cmath>
 
 namespace pl {
 namespace {
-
-Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 r;
-    for (int col = 0; col < 4; ++col) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a.m[k * 4 + row] * b.m[col * 4 + k];
-            r.m[col * 4 + row] = sum;
-        }
-    }
-    return r;
-}
 
 // Bind matrix per joint: world(joint node) x inverse bind, each factor the
 // identity where the node or the matrix is missing.

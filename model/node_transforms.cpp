@@ -3,9 +3,7 @@
 #include "model/node_transforms.h"
 
 namespace pl {
-namespace {
 
-// Column-major product a * b.
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 r;
     for (int col = 0; col < 4; ++col) {
@@ -17,8 +15,6 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     }
     return r;
 }
-
-}  // namespace
 
 Matrix4 composeTRS(const float translation[3], const float rotation[4], const float scale[3]) {
     const float x = rotation[0], y = rotation[1], z = rotation[2], w = rotation[3];

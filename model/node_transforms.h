@@ -10,6 +10,9 @@
 
 namespace pl {
 
+// Column-major product a * b.
+Matrix4 multiply(const Matrix4& a, const Matrix4& b);
+
 // Column-major T * R(q) * S from a translation, a quaternion (x, y, z, w), used as
 // given (not normalised), and a scale.
 Matrix4 composeTRS(const float translation[3], const float rotation[4], const float scale[3]);
