@@ -12,6 +12,7 @@ packages=(
   librsvg2-dev            # SVG pictures
   libtinyobjloader-dev    # OBJ and MTL text
   libmeshoptimizer-dev    # simplification for the clean wireframe, glTF meshopt decoding
+  libjsmn-dev             # JSON tokenizer under the glTF reader
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev           # the peer our readers are measured against in bench/
   clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes for the fuzz targets

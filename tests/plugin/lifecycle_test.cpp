@@ -161,7 +161,7 @@ TEST_F(Lifecycle, CallsWithoutACurrentContextFailInsteadOfAborting) {
 }
 
 // InitGL twice and DeInitGL followed by InitGL, on the class itself: hosts
-// reach these through their own SDK paths, not through a single plugMain call.
+// reach these through their own call sequences, not through a single plugMain call.
 TEST_F(Lifecycle, InitGLTwiceAndAfterDeInitGLRebuildsCleanly) {
     const HostGlState before = HostGlState::read();
     Prismaloom plugin;
