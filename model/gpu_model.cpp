@@ -1,0 +1,218 @@
+// The GPU model: vertex arrays in the fixed attribute layout of the model
+// program, model textures with mipmaps, joint textures. Sections: vertex sets,
+// textures, upload and release, joints.
+#include "model/gpu_model.h"
+
+#include "ffgl/ffglex/scoped_bindings.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+namespace pl {
+namespace {
+
+constexpr GLsizei kVertexStride = sizeof(ModelVertex);
+constexpr GLsizei kSkinStride = sizeof(SkinVertex);
+constexpr float kAnisotropyCap = 8.0f;
+
+const void* byteOffset(size_t offset) { return reinterpret_cast<const void*>(offset); }
+
+// Drains the error queue; bounded so that a lost context cannot keep us here.
+void drainGlErrors() {
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// --- vertex sets ---------------------------------------------------------------
+
+void describeModelVertex() {
+    struct FloatAttribute {
+        GLuint location;
+        GLint size;
+        GLenum type;
+        GLboolean normalised;
+        size_t offset;
+    };
+    static constexpr FloatAttribute kAttributes[] = {
+        {kAttribPosition, 3, GL_FLOAT, GL_FALSE, offsetof(ModelVertex, position)},
+        {kAttribNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, offsetof(ModelVertex, normal)},
+        {kAttribUV, 2, GL_FLOAT, GL_FALSE, offsetof(ModelVertex, uv)},
+        {kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(ModelVertex, color)},
+        {kAttribCenter, 3, GL_FLOAT, GL_FALSE, offsetof(ModelVertex, center)},
+        {kAttribFaceNormal, 4, GL_INT_2_10_10_10_REV, GL_TRUE, offsetof(ModelVertex, faceNormal)},
+        {kAttribBary, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(ModelVertex, bary)},
+    };
+    for (const FloatAttribute& a : kAttributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, a.type, a.normalised, kVertexStride, byteOffset(a.offset));
+    }
+    // The piece id must reach the shader bit-exact: it seeds the shard hash.
+    glEnableVertexAttribArray(kAttribPiece);
+    glVertexAttribIPointer(kAttribPiece, 1, GL_UNSIGNED_INT, kVertexStride, byteOffset(offsetof(ModelVertex, piece)));
+}
+
+void describeSkinVertex() {
+    // Joint slots are converted to float (the shader reads a vec4).
+    glEnableVertexAttribArray(kAttribJoints);
+    glVertexAttribPointer(kAttribJoints, 4, GL_UNSIGNED_SHORT, GL_FALSE, kSkinStride,
+                          byteOffset(offsetof(SkinVertex, joints)));
+    glEnableVertexAttribArray(kAttribWeights);
+    glVertexAttribPointer(kAttribWeights, 4, GL_FLOAT, GL_FALSE, kSkinStride,
+                          byteOffset(offsetof(SkinVertex, weights)));
+}
+
+GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std::vector<SkinVertex>& skin) {
+    GpuVertexSet set;
+    if (vertices.empty()) return set;
+    // The built model keeps skin records parallel to the vertices or leaves them out.
+    assert(skin.empty() || skin.size() == vertices.size());
+    set.vertexCount = static_cast<int32_t>(vertices.size());
+
+    glGenVertexArrays(1, &set.vertexArray);
+    glGenBuffers(1, &set.vertexBuffer);
+    ffglex::ScopedVAOBinding vaoBinding(set.vertexArray);
+    {
+        ffglex::ScopedVBOBinding vboBinding(set.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ModelVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        describeModelVertex();
+    }
+    if (!skin.empty()) {
+        glGenBuffers(1, &set.skinBuffer);
+        ffglex::ScopedVBOBinding vboBinding(set.skinBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(SkinVertex)), skin.data(),
+                     GL_STATIC_DRAW);
+        describeSkinVertex();
+    }
+    return set;
+}
+
+void deleteVertexSet(GpuVertexSet& set) {
+    if (set.vertexBuffer) glDeleteBuffers(1, &set.vertexBuffer);
+    if (set.skinBuffer) glDeleteBuffers(1, &set.skinBuffer);
+    if (set.vertexArray) glDeleteVertexArrays(1, &set.vertexArray);
+    set = GpuVertexSet{};
+}
+
+// --- textures ------------------------------------------------------------------
+
+// The largest anisotropy the driver offers; 1 when it offers none or the query fails.
+float maxAnisotropy() {
+    drainGlErrors();
+    float maximum = 1.0f;
+    if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat value = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        if (glGetError() == GL_NO_ERROR && value >= 1.0f) maximum = value;
+    }
+    drainGlErrors();
+    return maximum;
+}
+
+// A mipmapped, repeating RGBA8 texture of the image; 0 when the image is unusable.
+GLuint createModelTexture(const RgbaImage& image, float anisotropy) {
+    if (image.width <= 0 || image.height <= 0) return 0;
+    if (image.pixels.size() < uint64_t(image.width) * uint64_t(image.height) * 4u) return 0;
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ffglex::Scoped2DTextureBinding binding(texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (anisotropy > 1.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, kAnisotropyCap));
+    return texture;
+}
+
+// An RGBA32F row of 4 texels per joint (a skin listing none counts as one
+// joint), without data: the animation step fills it every frame.
+GLuint createJointTexture(const ImportedSkin& skin) {
+    if (skin.joints.size() > kMaxJointTextureJoints) return 0;
+    const GLsizei jointCount = static_cast<GLsizei>(std::max<size_t>(skin.joints.size(), 1));
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ffglex::Scoped2DTextureBinding binding(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4 * jointCount, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+}  // namespace
+
+// --- upload and release --------------------------------------------------------
+
+void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
+    release();
+    if (!model || !model->error.empty()) return;
+
+    model_ = std::move(model);
+    glActiveTexture(GL_TEXTURE0);
+
+    primitives_.resize(model_->primitives.size());
+    for (size_t i = 0; i < model_->primitives.size(); ++i) {
+        const BuiltPrimitive& record = model_->primitives[i];
+        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices);
+        primitives_[i].cleanWire = createVertexSet(record.wireVertices, record.wireSkinVertices);
+        primitives_[i].pointCloud = createVertexSet(record.pointVertices, record.pointSkinVertices);
+    }
+
+    const float anisotropy = maxAnisotropy();
+    modelTextures_.assign(model_->images.size(), 0);
+    for (size_t i = 0; i < model_->images.size(); ++i)
+        modelTextures_[i] = createModelTexture(model_->images[i], anisotropy);
+
+    jointTextures_.assign(model_->skins.size(), 0);
+    for (size_t i = 0; i < model_->skins.size(); ++i) jointTextures_[i] = createJointTexture(model_->skins[i]);
+}
+
+void GpuModel::release() {
+    for (GpuPrimitive& primitive : primitives_) {
+        deleteVertexSet(primitive.main);
+        deleteVertexSet(primitive.cleanWire);
+        deleteVertexSet(primitive.pointCloud);
+    }
+    primitives_.clear();
+    for (GLuint& texture : modelTextures_)
+        if (texture) glDeleteTextures(1, &texture);
+    modelTextures_.clear();
+    for (GLuint& texture : jointTextures_)
+        if (texture) glDeleteTextures(1, &texture);
+    jointTextures_.clear();
+    model_.reset();
+}
+
+GLuint GpuModel::modelTexture(int imageIndex) const {
+    if (imageIndex < 0 || static_cast<size_t>(imageIndex) >= modelTextures_.size()) return 0;
+    return modelTextures_[static_cast<size_t>(imageIndex)];
+}
+
+GLuint GpuModel::jointTexture(int skinIndex) const {
+    if (skinIndex < 0 || static_cast<size_t>(skinIndex) >= jointTextures_.size()) return 0;
+    return jointTextures_[static_cast<size_t>(skinIndex)];
+}
+
+// --- joints --------------------------------------------------------------------
+
+void GpuModel::uploadJoints(int skinIndex, std::span<const Matrix4> matrices) {
+    const GLuint texture = jointTexture(skinIndex);
+    if (!texture || matrices.empty()) return;
+    // One RGBA float texel is 16 bytes: four texels carry one matrix's columns.
+    const GLsizei width = static_cast<GLsizei>((matrices.size_bytes() / 16) / 4 * 4);
+    ffglex::Scoped2DTextureBinding binding(texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, 1, GL_RGBA, GL_FLOAT, matrices.data());
+}
+
+}  // namespace pl

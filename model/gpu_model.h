@@ -1,0 +1,105 @@
+// The graphics-side copy of the current built model: one vertex array per
+// vertex set of every draw record (main, clean wire, point cloud), a texture
+// per model image and a joint texture per skin. Built when a new model becomes
+// current, released when the model changes again or at DeInitGL; the model
+// pass draws from it and the animation step rewrites its joint textures.
+//
+// [GL thread] Every call that touches GL needs the context the objects were
+// made in to be current. Construction and destruction make no GL calls: the
+// owner releases the objects at DeInitGL, while its context is current.
+#pragma once
+
+#include "model/built_model.h"
+#include "model/model_slot.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace pl {
+
+// Attribute locations of the model program's vertex inputs.
+inline constexpr GLuint kAttribPosition = 0;    // aPos: 3 x float, offset 0
+inline constexpr GLuint kAttribNormal = 1;      // aNormal: INT_2_10_10_10_REV normalised, offset 12
+inline constexpr GLuint kAttribUV = 2;          // aUV: 2 x float, offset 16
+inline constexpr GLuint kAttribColor = 3;       // aColor: 4 x ubyte normalised, offset 24
+inline constexpr GLuint kAttribCenter = 4;      // aCenter: 3 x float, offset 28
+inline constexpr GLuint kAttribFaceNormal = 5;  // aFaceNormal: INT_2_10_10_10_REV normalised, offset 40
+inline constexpr GLuint kAttribBary = 6;        // aBary: 4 x ubyte normalised, offset 44
+inline constexpr GLuint kAttribJoints = 7;      // aJoints: 4 x ushort converted to float (vec4), skin offset 0
+inline constexpr GLuint kAttribWeights = 8;     // aWeights: 4 x float, skin offset 8
+inline constexpr GLuint kAttribPiece = 9;       // aPiece: 1 x uint, integer attribute, offset 48
+
+// A skin with more joints than this gets no joint texture; its records draw unskinned.
+inline constexpr size_t kMaxJointTextureJoints = 4096;
+
+// One vertex set on the GPU. vertexCount 0 means empty: no object was created.
+struct GpuVertexSet {
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    GLuint skinBuffer = 0;  // 0 when the set has no skin records
+    int32_t vertexCount = 0;
+};
+
+// The three vertex sets of one draw record. An empty clean-wire or point-cloud
+// set means the record draws its main set in their place.
+struct GpuPrimitive {
+    GpuVertexSet main;
+    GpuVertexSet cleanWire;
+    GpuVertexSet pointCloud;
+};
+
+class GpuModel final : public ModelSlot {
+public:
+    GpuModel() = default;
+    ~GpuModel() override = default;  // no GL here; see release()
+    GpuModel(const GpuModel&) = delete;
+    GpuModel& operator=(const GpuModel&) = delete;
+
+    // The model the objects were made from; null when empty, after forget(),
+    // and after uploading a null model or one whose error is set.
+    const std::shared_ptr<const BuiltModel>& current() const override { return model_; }
+
+    // Releases the current contents, then builds vertex arrays, model textures
+    // and (empty) joint textures from model. Leaves texture unit 0 active and
+    // no vertex array, array buffer or texture bound; unpack alignment is 4
+    // afterwards. Something was uploaded exactly when current() is non-null
+    // afterwards. [GL thread] Allocates; runs only when the model changes.
+    void upload(std::shared_ptr<const BuiltModel> model) override;
+
+    // Drops the model reference without deleting GL objects (the next upload
+    // or release deletes them), so that the next frame uploads again.
+    // [GL thread, makes no GL call]
+    void forget() override { model_.reset(); }
+
+    // Deletes every buffer, vertex array and texture, empties the lists and
+    // drops the model reference. [GL thread] Safe on an empty object.
+    void release();
+
+    // Writes a skin's joint matrices (column-major 4x4, one per joint) into its
+    // joint texture: texel row from x 0, 4 texels per matrix. Does nothing when
+    // the skin has no joint texture or matrices is empty. Leaves no texture bound
+    // on the active unit. [GL thread, every frame] Allocates nothing.
+    void uploadJoints(int skinIndex, std::span<const Matrix4> matrices);
+
+    // Read access for the model pass.
+    // Per draw record, in the model's order (empty when nothing is uploaded).
+    std::span<const GpuPrimitive> primitives() const { return primitives_; }
+    // GL texture of model image imageIndex; 0 when out of range or unusable.
+    GLuint modelTexture(int imageIndex) const;
+    size_t modelTextureCount() const { return modelTextures_.size(); }
+    // Joint texture of skin skinIndex; 0 when out of range or none was made.
+    GLuint jointTexture(int skinIndex) const;
+    size_t jointTextureCount() const { return jointTextures_.size(); }
+
+private:
+    std::shared_ptr<const BuiltModel> model_;
+    std::vector<GpuPrimitive> primitives_;
+    std::vector<GLuint> modelTextures_;
+    std::vector<GLuint> jointTextures_;
+};
+
+}  // namespace pl
