@@ -8,8 +8,11 @@
 #include "host/info_command.h"
 #include "host/model_command.h"
 #include "host/plugin_library.h"
+#include "host/render_command.h"
 
 #include <CLI/CLI.hpp>
+
+#include <unistd.h>
 
 #include <functional>
 #include <iostream>
@@ -51,6 +54,40 @@ CommandRunner addModelCommand(CLI::App& app) {
     return [options] { return pl::host::runModel(*options, std::cout, std::cerr); };
 }
 
+CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("render", "Render frames through the plug-in as a host does and write "
+                                                     "them as PNG files and/or a contact sheet");
+    auto options = std::make_shared<pl::host::RenderOptions>();
+    command->add_option("-i,--input", options->inputPath,
+                        "Input picture (PNG, JPEG, SVG, ...); default: a built-in animated test card");
+    command->add_option("--size", options->size, "Output size WxH")->capture_default_str();
+    command->add_option("--frames", options->frames, "Number of frames")->capture_default_str();
+    command->add_option("--fps", options->fps, "Frames per second: frame n is at time n / fps")
+        ->capture_default_str();
+    command->add_option("--preset", options->preset, "A preset by label or unique prefix, e.g. \"Chrome\"");
+    command->add_option("--model", options->modelPath, "Model file (glTF, GLB, OBJ, STL, PLY) for \"Model File\"");
+    command->add_option("--shape", options->shape, "\"Shape\" by element label, e.g. Torus or \"Torus Knot\"");
+    command->add_option("--set", options->settings,
+                        "\"Name=value\" by parameter name; options also by label or unique prefix, e.g. "
+                        "\"Render Mode=Wireframe\" (repeatable, applied in order after --preset, --model, "
+                        "--shape)")
+        ->allow_extra_args(false);
+    command->add_option("--at", options->changes,
+                        "\"FRAME:Name=value\": change a parameter before that frame, e.g. "
+                        "\"24:Shape=Torus Knot\" (repeatable)")
+        ->allow_extra_args(false);
+    command->add_option("--out", options->outDirectory, "Folder for frame_0000.png, frame_0001.png, ...");
+    command->add_option("--contact-sheet", options->contactSheetPath,
+                        "PNG file with up to 12 evenly spaced frames in a labelled grid");
+    command->footer("Sets PL_OFFLINE, so the same command gives the same frames. The plug-in file comes from "
+                    "the global --plugin PATH option.");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        options->progressInPlace = isatty(STDERR_FILENO) != 0;
+        return pl::host::runRender(*options, std::cerr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +102,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, CommandRunner>> commands;
     commands.emplace_back("info", addInfoCommand(app, globals));
     commands.emplace_back("model", addModelCommand(app));
+    commands.emplace_back("render", addRenderCommand(app, globals));
 
     try {
         app.parse(argc, argv);

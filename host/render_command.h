@@ -1,0 +1,50 @@
+// `prismaloom render`: renders frames through plugMain exactly as a host does
+// and writes them as PNG files, and optionally a contact sheet of the run.
+//
+// Per frame: FF_SET_TIME with frame / fps, the input picture (or the built-in
+// test card) as a GL_TEXTURE_2D input of the output size, the host framebuffer
+// bound with its viewport, FF_PROCESS_OPENGL, then the framebuffer read back.
+// PL_OFFLINE is set for the process before the plug-in loads, so the same
+// command always gives the same frames.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace pl::host {
+
+struct RenderOptions {
+    std::string pluginPath;
+    std::string inputPath;          // a picture (raster or SVG); empty: the test card
+    std::string size = "1280x720";  // "WxH", each side 1 .. 8192
+    int frames = 30;                // 1 .. 100000
+    double fps = 30.0;              // above 0, at most 1000
+    // Applied in this order after the instance is made: the preset, the model
+    // file, the shape, then the "Name=value" settings as given.
+    std::string preset;             // a "Preset" label
+    std::string modelPath;          // sets "Model File"
+    std::string shape;              // a "Shape" label
+    std::vector<std::string> settings;
+    // "FRAME:Name=value": sent before that frame is drawn (after its time), as
+    // a host sends a change the user makes while the clip plays.
+    std::vector<std::string> changes;
+    std::string outDirectory;       // frame_0000.png ... (created when missing)
+    std::string contactSheetPath;   // PNG of up to 12 evenly spaced frames
+    bool progressInPlace = false;   // rewrite one progress line per frame (stderr is a terminal)
+};
+
+// Renders and writes the frames. At least one of outDirectory and
+// contactSheetPath must be given. Failures are written to err as
+// "prismaloom: <reason>" and give a non-zero exit code. Also to err: the
+// values the plug-in holds after the settings ("prismaloom: Name = value; ..."),
+// one line per --at change ("prismaloom: frame N: Name = value"), progress and
+// a closing summary. Returns the process exit code.
+// [main thread] Sets PL_OFFLINE in the process environment; makes its own
+// GL context current on the calling thread and leaves no context current.
+int runRender(const RenderOptions& options, std::ostream& err);
+
+// Reads "WxH" (e.g. "1280x720"): two whole numbers from 1 to 8192.
+bool parseFrameSize(const std::string& text, int& width, int& height, std::string& error);
+
+}  // namespace pl::host
