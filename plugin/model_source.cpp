@@ -166,8 +166,12 @@ void Prismaloom::updateModelSource() {
 
 void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>& model) {
     if (currentModel()) {
-        // The crossfade snapshot of the outgoing picture is taken here once the
-        // render targets exist. A new model starts facing its own front.
+        // The outgoing model's last picture fades out over the new one; a
+        // picture only exists once a few frames were drawn. A new model starts
+        // facing its own front.
+        const float fadeSeconds = paramValue(pl::kModelFade);
+        if (fadeSeconds > 0.01f && graphics.targets.resolveFramebuffer() != 0 && timing.frameCounter >= 3)
+            graphics.targets.takeSnapshot(graphics.fade, fadeSeconds);
         timing.motion.spinAngle[0] = timing.motion.spinAngle[1] = timing.motion.spinAngle[2] = 0.0f;
         timing.motion.faceFrontTimer = 0.0f;
     }

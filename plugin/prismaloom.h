@@ -8,15 +8,21 @@
 // Files: prismaloom.cpp (lifecycle, GL set-up), parameter_registration.cpp,
 // parameter_handling.cpp (the four host calls and their reactions),
 // panel_rules.cpp (visibility and labels), preset_apply.cpp,
-// model_source.cpp (folder listing and status).
+// model_source.cpp (folder listing and status), frame_pipeline.cpp (the
+// frame: time, model source, scene, model pass, post passes, composite).
 #pragma once
 
 #include "copies/motion_state.h"
 #include "ffgl/ffglex/screen_quad.h"
+#include "ffgl/ffglex/shader.h"
 #include "ffgl/plugin_base.h"
 #include "import/model_loader.h"
+#include "model/gpu_model.h"
 #include "model/model_slot.h"
 #include "plugin/param_table.h"
+#include "render/model_pass.h"
+#include "render/render_targets.h"
+#include "render/shared_textures.h"
 
 #include <epoxy/gl.h>
 
@@ -83,7 +89,15 @@ private:
     void setParamValueFromPlugin(uint32_t index, float value);  // stores and raises a value event
     void captureFaceFront();
     bool currentModelIsPointSet() const { return currentModel() && currentModel()->pointCount != 0; }
-    FFResult passVideoThrough(const ProcessOpenGLStruct& frame);
+    // The frame: every step from the time step to the composite into the
+    // host's framebuffer; FF_FAIL when nothing was drawn. [GL thread]
+    FFResult processFrame(const ProcessOpenGLStruct& frame);
+    // Seam until the copies land: one placement at Position X/Y/Z, no hue
+    // offset, seed 0, written into the instance texture; returns the copy count.
+    int32_t placeCopies();
+    // Seam until animation sampling lands: the node world matrices of the rest
+    // pose and every skin's joint matrices (world x inverse bind) uploaded.
+    void poseModel(const pl::BuiltModel& model);
     void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const;
     void requestLibraryModel(int entry);
     void takeFileResult();
@@ -126,11 +140,20 @@ private:
     struct GraphicsState {
         bool glReady = false;
         ffglex::FFGLScreenQuad screenQuad;
-        GLint maxSamples = 0;
-        GLuint defaultWhiteTexture = 0, defaultNormalTexture = 0, instanceTexture = 0;
-        GLuint videoReadFramebuffer = 0;  // reads the host's input texture for the pass-through
+        ffglex::FFGLShader modelShader, brightPassShader, blurShader, compositeShader, trailShader, copyShader;
+        pl::ModelUniforms modelUniforms;
+        pl::SharedTextures shared;
+        pl::RenderTargets targets;
+        pl::FadeSnapshot fade;
     } graphics;
     std::unique_ptr<pl::ModelSlot> gpuModel;  // the model the frame draws
+    pl::GpuModel* gpu = nullptr;  // gpuModel as a GPU model; null with a test slot
+
+    // Per-frame scratch, sized by the model, reused from frame to frame.
+    struct FrameScratch {
+        std::vector<pl::Matrix4> nodeWorld;
+        std::vector<pl::Matrix4> joints;
+    } scratch;
 
     // 5. Time and motion.
     struct TimeState {
@@ -138,6 +161,8 @@ private:
         double lastHostTime = -1.0, lastWallTime = -1.0;
         double sceneTime = 0.0;
         float animClock = 0.0f, wobbleClock = 0.0f;
+        double trailKeepAlive = 0.0;  // trails keep running until this scene time after Feedback
+        float lastDt = 0.0f;
         pl::MotionState motion;
     } timing;
 };

@@ -59,6 +59,7 @@ GLuint solidTexture(int width, int height, std::array<uint8_t, 4> rgba) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);  // complete without mipmaps, as hosts send
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
@@ -109,17 +110,20 @@ TEST_F(Lifecycle, FramesShowTheVideoAndRecreatedInstancesKeepWorking) {
         SCOPED_TRACE(round);
         auto plugin = instantiate(160, 90);
         ASSERT_TRUE(plugin);
+        // A small model over the Video background: the corners show the video.
+        ASSERT_EQ(plugin->setFloat(kBackground, 0.0f), FF_SUCCESS);
+        ASSERT_EQ(plugin->setFloat(kScale, 0.2f), FF_SUCCESS);
         ASSERT_EQ(drawFrame(*plugin, *target, video, 64, 36), FF_SUCCESS);
         std::vector<uint8_t> pixels = target->readPixels();
-        const size_t middle = (size_t(45) * 160 + 80) * 4;
-        EXPECT_EQ(pixels[middle + 0], 200);
-        EXPECT_EQ(pixels[middle + 1], 40);
-        EXPECT_EQ(pixels[middle + 2], 120);
-        EXPECT_EQ(pixels[middle + 3], 255);
+        const size_t corner = (size_t(2) * 160 + 2) * 4;
+        EXPECT_EQ(pixels[corner + 0], 200);
+        EXPECT_EQ(pixels[corner + 1], 40);
+        EXPECT_EQ(pixels[corner + 2], 120);
+        EXPECT_EQ(pixels[corner + 3], 255);
 
-        // No video at all: a transparent frame, still a success and no crash.
+        // No video at all: a transparent background, still a success and no crash.
         ASSERT_EQ(drawFrame(*plugin, *target, 0, 0, 0), FF_SUCCESS);
-        EXPECT_EQ(target->readPixels()[middle + 3], 0);
+        EXPECT_EQ(target->readPixels()[corner + 3], 0);
     }
     glDeleteTextures(1, &video);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -37,6 +37,11 @@ void writeSlowStl(const fs::path& path, uint32_t facets) {
 }
 
 TEST(Unload, DlcloseWhileALoadRunsWaitsForItAndLoadsAgain) {
+    // Unloading is only observable when nothing else in this process holds the file.
+    if (void* held = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(held);
+        GTEST_SKIP() << "another test in this process keeps the plug-in loaded";
+    }
     std::string error;
     auto context = host::EglContext::create(error);
     ASSERT_TRUE(context) << error;

@@ -1,0 +1,293 @@
+// The frame: time step, model source, pose, scene, copies, render targets,
+// model pass, resolve, crossfade, trails, glow and the composite into the
+// host's framebuffer, with the host's GL state saved and given back.
+//
+// Steps whose subsystems are not built yet run with neutral values, each at a
+// named seam below: audio (all values 0), animation (the rest pose), copies
+// (one placement at Position X/Y/Z), the logo (none) and the screen textures
+// (none).
+#include "plugin/prismaloom.h"
+
+#include "model/node_transforms.h"
+#include "render/post_passes.h"
+#include "render/scene_setup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Post-effect and audio parameters that only the frame reads.
+constexpr uint32_t kBassFlash = 91, kBassGlow = 92, kBassRgbSplit = 94, kBassGlitch = 95,
+                   kBassTrails = 96, kBassFeedback = 97, kGlowSize = 101, kTrails = 102, kTrailZoom = 103,
+                   kTrailRotate = 104, kFeedback = 105, kFeedbackKey = 106, kRgbSplit = 107, kGlitch = 108;
+
+constexpr float kFirstFrameDt = 1.0f / 60.0f;
+constexpr double kMaxDt = 0.1;
+
+// Audio analysis seam: until it lands every audio value is 0.
+struct AudioValues {
+    float beatPulse = 0.0f, bassEnvelope = 0.0f, spectrumLevel = 0.0f, hueOffset = 0.0f, glitchSeed = 0.0f;
+};
+
+// The host's GL state that the frame changes and gives back.
+struct SavedHostState {
+    GLboolean blend, depthTest, cullFace, depthMask;
+    GLint blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha, blendEqRgb, blendEqAlpha;
+    GLint depthFunc, frontFace, drawFramebuffer, readFramebuffer;
+    GLint viewport[4];
+    GLfloat clearColor[4], blendColor[4];
+
+    static SavedHostState read() {
+        SavedHostState s{};
+        s.blend = glIsEnabled(GL_BLEND);
+        s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        s.cullFace = glIsEnabled(GL_CULL_FACE);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
+        glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstAlpha);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRgb);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqAlpha);
+        glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
+        glGetIntegerv(GL_FRONT_FACE, &s.frontFace);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+        glGetFloatv(GL_BLEND_COLOR, s.blendColor);
+        return s;
+    }
+
+    void restore() const {
+        auto enable = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+        enable(GL_BLEND, blend);
+        enable(GL_DEPTH_TEST, depthTest);
+        enable(GL_CULL_FACE, cullFace);
+        glBlendFuncSeparate(blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha);
+        glBlendEquationSeparate(blendEqRgb, blendEqAlpha);
+        glBlendColor(blendColor[0], blendColor[1], blendColor[2], blendColor[3]);
+        glDepthFunc(depthFunc);
+        glDepthMask(depthMask);
+        glFrontFace(frontFace);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glActiveTexture(GL_TEXTURE0);
+    }
+};
+
+}  // namespace
+
+int32_t Prismaloom::placeCopies() {
+    // Copies seam: one identity placement moved by Position X/Y/Z; hue offset 0, seed 0.
+    const float texels[pl::kInstanceTexelsPerCopy * 4] = {
+        1.0f, 0.0f, 0.0f, 0.0f,
+        0.0f, 1.0f, 0.0f, 0.0f,
+        0.0f, 0.0f, 1.0f, 0.0f,
+        paramValue(pl::kPositionX), paramValue(pl::kPositionY), paramValue(pl::kPositionZ), 1.0f,
+        0.0f, 0.0f, 0.0f, 0.0f,
+    };
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, graphics.shared.instanceTexture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pl::kInstanceTexelsPerCopy, 1, GL_RGBA, GL_FLOAT, texels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return 1;
+}
+
+void Prismaloom::poseModel(const pl::BuiltModel& model) {
+    // Animation seam: the rest pose, through the same joint upload as an animation.
+    pl::worldMatrices(model.nodes, model.nodeOrder, scratch.nodeWorld);
+    if (!gpu) return;
+    for (size_t skinIndex = 0; skinIndex < model.skins.size(); ++skinIndex) {
+        const pl::ImportedSkin& skin = model.skins[skinIndex];
+        scratch.joints.resize(skin.joints.size());  // grows once per model, then reuses its capacity
+        for (size_t j = 0; j < skin.joints.size(); ++j) {
+            const int32_t node = skin.joints[j];
+            const pl::Matrix4 world = (node >= 0 && static_cast<size_t>(node) < scratch.nodeWorld.size())
+                                          ? scratch.nodeWorld[node]
+                                          : pl::Matrix4{};
+            scratch.joints[j] = j < skin.inverseBindMatrices.size()
+                                    ? pl::multiply(world, skin.inverseBindMatrices[j])
+                                    : world;
+        }
+        gpu->uploadJoints(static_cast<int>(skinIndex), scratch.joints);
+    }
+}
+
+FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
+    // 1-3. Ready, input video, viewport.
+    if (!graphics.glReady) return FF_FAIL;
+    const FFGLTextureStruct* input =
+        (frame.numInputTextures > 0 && frame.inputTextures) ? frame.inputTextures[0] : nullptr;
+    const bool hasVideo = input && input->Handle != 0;
+    const GLuint videoTexture = hasVideo ? input->Handle : 0;
+    float videoMaxUV[2] = {1.0f, 1.0f};
+    if (hasVideo && input->HardwareWidth > 0 && input->HardwareHeight > 0) {
+        videoMaxUV[0] = static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth);
+        videoMaxUV[1] = static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight);
+    }
+    const FFGLViewportStruct view = currentViewport;
+    if (view.width < 1 || view.height < 1) return FF_FAIL;
+    const int32_t width = static_cast<int32_t>(view.width), height = static_cast<int32_t>(view.height);
+
+    // 4-5. Time: offline frames follow the host's clock, live frames the wall clock.
+    static const bool offline = std::getenv("PL_OFFLINE") != nullptr;
+    double h = hostTime;
+    if (!(h > 0.0)) h = timing.frameCounter / 60.0;
+    ++timing.frameCounter;
+    float dt = kFirstFrameDt;
+    if (offline) {
+        if (timing.lastHostTime >= 0.0 && h >= timing.lastHostTime)
+            dt = static_cast<float>(std::min(h - timing.lastHostTime, kMaxDt));
+    } else {
+        const double now = std::chrono::duration<double>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (timing.lastWallTime >= 0.0) dt = static_cast<float>(std::min(std::max(now - timing.lastWallTime, 0.0), kMaxDt));
+        timing.lastWallTime = now;
+    }
+    timing.lastHostTime = h;
+    timing.sceneTime += dt;
+    timing.lastDt = dt;
+
+    // 6. Audio seam: no analysis yet, every value 0.
+    const AudioValues audio;
+
+    // 7. Model source: may make a new model current, snapshot the old picture and upload.
+    updateModelSource();
+
+    // 8. Logo seam: no logo pickup yet; logoTexture stays 0.
+
+    // 9. Nothing to draw without a model (or without its GPU side).
+    const std::shared_ptr<const pl::BuiltModel>& model = currentModel();
+    if (!model || !gpu) return FF_FAIL;
+
+    // 10. Motion seam: spin angles as they stand (only Face Front sets them so far).
+    const bool frozen = paramValue(pl::kFreeze) > 0.5f;
+    pl::advanceWobbleClock(timing.wobbleClock, paramValue(pl::kWobbleSpeed), frozen ? 0.0f : dt);
+    poseModel(*model);
+
+    // 11. Scene.
+    pl::SceneInputs sceneInputs;
+    sceneInputs.sceneTime = timing.sceneTime;
+    sceneInputs.viewportWidth = static_cast<float>(width);
+    sceneInputs.viewportHeight = static_cast<float>(height);
+    for (int axis = 0; axis < 3; ++axis) sceneInputs.spinAngle[axis] = timing.motion.spinAngle[axis];
+    sceneInputs.bassEnvelope = audio.bassEnvelope;
+    sceneInputs.beatPulse = audio.beatPulse;
+    sceneInputs.spectrumLevel = audio.spectrumLevel;
+    const pl::SceneSetup scene =
+        pl::computeScene(*model, pl::sceneParamsFrom(parameters.paramValues.data()), sceneInputs);
+
+    // 12. Copies.
+    const int32_t copyCount = placeCopies();
+
+    // 13. Render targets.
+    const int32_t samples = pl::sceneSampleCount(nearestParam(pl::kAntialias), graphics.shared.maxSamples);
+    if (!graphics.targets.ensure(width, height, samples)) return FF_FAIL;
+
+    // 14. The host's state, given back at the end.
+    const SavedHostState saved = SavedHostState::read();
+
+    // 15. Model pass.
+    pl::ModelPassFrame pass;
+    pass.framebuffer = graphics.targets.sceneFramebuffer();
+    pass.width = width;
+    pass.height = height;
+    pass.copyCount = copyCount;
+    pass.videoTexture = videoTexture;
+    pass.videoMaxUV[0] = videoMaxUV[0];
+    pass.videoMaxUV[1] = videoMaxUV[1];
+    pass.logoTexture = logo.logoTexture;
+    pass.logoAspect = logo.logoAspect;
+    pass.whiteTexture = graphics.shared.defaultWhiteTexture;
+    pass.flatNormalTexture = graphics.shared.defaultNormalTexture;
+    pass.instanceTexture = graphics.shared.instanceTexture;
+    pass.surfaceChoice = nearestParam(pl::kSurface);
+    pass.videoMapChoice = nearestParam(pl::kVideoMap);
+    pass.doubleSided = paramValue(pl::kDoubleSided) > 0.5f;
+    pass.nodeWorld = scratch.nodeWorld;
+    pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
+    pass.logoSize = paramValue(pl::kLogoSize);
+    pass.explodeMode = nearestParam(pl::kExplodeMode);
+    pass.scatter = paramValue(pl::kScatter);
+    pass.shardSpin = paramValue(pl::kShardSpin);
+    pass.shrink = paramValue(pl::kShrink);
+    pass.stagger = paramValue(pl::kStagger);
+    pass.staggerBy = nearestParam(pl::kStaggerBy);
+    pass.twist = paramValue(pl::kTwist);
+    pass.wobbleTime = timing.wobbleClock;
+    pass.pointSize = paramValue(pl::kPointSize);
+    pass.resScale = static_cast<float>(height) / 1080.0f;
+    pass.camDist = paramValue(pl::kDistance);
+    pass.wireWidth = paramValue(pl::kWireWidth);
+    pass.cycle = paramValue(pl::kRainbowSpeed);
+    pass.time = static_cast<float>(std::fmod(timing.sceneTime, 10000.0));
+    pass.ambient = paramValue(pl::kAmbient);
+    pass.gloss = paramValue(pl::kGloss);
+    pass.rim = paramValue(pl::kRim);
+    pass.phase = parameters.moonPhaseShown ? paramValue(pl::kMoonPhase) : 0.0f;
+    pass.tintHue = paramValue(pl::kIrisColor);
+    pl::drawModelPass(*model, *gpu, scene, pass, graphics.modelShader.GetGLID(), graphics.modelUniforms);
+
+    // 16. Resolve: the resolve texture is the frame's scene texture from here.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, graphics.targets.sceneFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, graphics.targets.resolveFramebuffer());
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint sceneTexture = graphics.targets.resolveTexture();
+
+    // 17. Model crossfade.
+    pl::drawCrossfade(graphics.fade, graphics.targets, dt, graphics.copyShader, graphics.screenQuad);
+
+    // 18. Trails and feedback.
+    const float b = audio.beatPulse;
+    const float trails = std::min(paramValue(kTrails) + b * paramValue(kBassTrails), 1.0f);
+    const float feedback = std::min(paramValue(kFeedback) + b * paramValue(kBassFeedback), 1.0f);
+    if (feedback > 0.001f) timing.trailKeepAlive = timing.sceneTime + 1.0;
+    if (trails > 0.001f || timing.trailKeepAlive > timing.sceneTime) {
+        const pl::TrailUniforms trailValues =
+            pl::trailUniforms(dt, trails, feedback, paramValue(kFeedbackKey), paramValue(kBassFeedback), b,
+                              paramValue(kTrailZoom), paramValue(kTrailRotate), width, height);
+        if (GLuint history = pl::drawTrails(graphics.targets, sceneTexture, trailValues, graphics.trailShader,
+                                            graphics.screenQuad))
+            sceneTexture = history;
+    } else {
+        graphics.targets.setTrailsCleared(false);
+    }
+
+    // 19. Glow.
+    const float glow = std::min(audio.bassEnvelope, 1.0f) * paramValue(kBassGlow) * 1.3f + paramValue(pl::kGlow);
+    const bool glowOn = glow > 0.001f;
+    if (glowOn)
+        pl::drawGlow(graphics.targets, sceneTexture, paramValue(kGlowSize), graphics.brightPassShader,
+                     graphics.blurShader, graphics.screenQuad);
+
+    // 20. Composite into the host's framebuffer.
+    pl::CompositeUniforms composite;
+    composite.background = pl::compositeBackground(nearestParam(pl::kBackground), hasVideo);
+    composite.hasGlow = glowOn ? 1 : 0;
+    composite.glowAmount = 1.6f * glow;
+    composite.opacity = paramValue(pl::kModelOpacity);
+    composite.flash = std::min(paramValue(kBassFlash) * b, 1.0f);
+    composite.rgbSplit = std::min(paramValue(kBassRgbSplit) * b + paramValue(kRgbSplit), 1.5f);
+    composite.glitch = std::min(paramValue(kBassGlitch) * b + paramValue(kGlitch), 1.0f);
+    composite.glitchSeed = audio.glitchSeed;
+    composite.res[0] = width < 2 ? 1.0f : static_cast<float>(width);
+    composite.res[1] = height < 2 ? 1.0f : static_cast<float>(height);
+    composite.videoMaxUV[0] = videoMaxUV[0];
+    composite.videoMaxUV[1] = videoMaxUV[1];
+    // Screen-texture seam: none until the screen textures land (uTex 0).
+    const GLuint white = graphics.shared.defaultWhiteTexture;
+    pl::drawComposite(frame.HostFBO, static_cast<int32_t>(view.x), static_cast<int32_t>(view.y), width, height,
+                      sceneTexture, glowOn ? graphics.targets.glowTexture(0) : white,
+                      hasVideo ? videoTexture : white, composite, graphics.compositeShader, graphics.screenQuad);
+
+    // 21. The host's state back.
+    saved.restore();
+    return FF_SUCCESS;
+}
