@@ -3,6 +3,7 @@
 // host's GL state left as it was, and InitGL/DeInitGL sequences a host can
 // cause (re-created instances, a second InitGL).
 #include "support/host_fixture.h"
+#include "support/video_texture.h"
 
 #include "plugin/param_table.h"
 #include "plugin/prismaloom.h"
@@ -51,18 +52,6 @@ struct HostGlState {
         EXPECT_EQ(scissor, o.scissor);
     }
 };
-
-GLuint solidTexture(int width, int height, std::array<uint8_t, 4> rgba) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);  // complete without mipmaps, as hosts send
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
 
 class Lifecycle : public HostFixture {
 protected:

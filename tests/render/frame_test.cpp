@@ -2,6 +2,7 @@
 // shape drawn over the host's framebuffer with the chosen background, and the
 // host's GL state given back unchanged.
 #include "support/host_fixture.h"
+#include "support/video_texture.h"
 
 #include "plugin/param_table.h"
 
@@ -16,18 +17,6 @@ constexpr int kWidth = 160, kHeight = 90;
 constexpr uint32_t kTrailsParam = 102;  // "Trails"
 
 using Rgba = std::array<int, 4>;
-
-GLuint solidTexture(int width, int height, std::array<uint8_t, 4> rgba) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);  // complete without mipmaps, as hosts send
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
 
 // Everything of the host's GL state a frame may touch.
 struct HostState {
