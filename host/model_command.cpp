@@ -92,6 +92,16 @@ void printText(const ModelReport& r, std::ostream& out) {
     out << "\n";
     out << "  bounds: " << numbersText(m.boundsMin, 3) << " .. " << numbersText(m.boundsMax, 3) << "\n";
     out << "  gpu bytes: " << m.gpuBytes << "\n";
+    if (!m.nodes.empty()) {
+        out << "  nodes: " << m.nodes.size() << "\n";
+        for (size_t i = 0; i < m.nodes.size(); ++i)
+            out << "    [" << i << "] \"" << m.nodes[i].name << "\" parent " << m.nodes[i].parent
+                << (m.nodes[i].skin >= 0 ? ", skin " + std::to_string(m.nodes[i].skin) : std::string()) << "\n";
+    }
+    if (!m.skins.empty()) {
+        out << "  skins: " << m.skins.size() << "\n";
+        for (size_t i = 0; i < m.skins.size(); ++i) out << "    [" << i << "] " << m.skins[i].joints.size() << " joints\n";
+    }
     if (!m.animations.empty()) {
         out << "  animations: " << m.animations.size() << "\n";
         for (const ImportedAnimation& a : m.animations) out << "    \"" << a.name << "\" " << a.duration << " s\n";
@@ -152,6 +162,20 @@ void printJson(const ModelReport& r, std::ostream& out) {
     for (float v : m.boundsMax) json.value(v);
     json.endArray();
     json.field("gpuBytes", static_cast<float>(m.gpuBytes));
+    json.key("nodes");
+    json.beginArray();
+    for (const ImportedNode& node : m.nodes) {
+        json.beginObject(true);
+        json.field("name", node.name);
+        json.field("parent", static_cast<float>(node.parent));
+        json.field("skin", static_cast<float>(node.skin));
+        json.endObject();
+    }
+    json.endArray();
+    json.key("skins");
+    json.beginArray(true);
+    for (const ImportedSkin& skin : m.skins) json.value(static_cast<uint32_t>(skin.joints.size()));
+    json.endArray();
     json.key("animations");
     json.beginArray();
     for (const ImportedAnimation& a : m.animations) {

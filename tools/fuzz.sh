@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(obj stl ply picture)
+[ ${#targets[@]} -gt 0 ] || targets=(obj stl ply picture gltf)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -- -j2 >/dev/null
