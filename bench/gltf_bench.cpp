@@ -13,6 +13,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <meshoptimizer.h>
 
 #include <cmath>
@@ -242,17 +244,6 @@ void decodeOnly(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(decodedBytes));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +262,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ours/GLB-meshopt", ours, &meshopt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     benchmark::RegisterBenchmark("meshopt-decode-only", decodeOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    pl::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double our = reporter.seconds["ours/GLB"], their = reporter.seconds["assimp/GLB"];

@@ -16,6 +16,8 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,18 +213,6 @@ void assimpProcessed(benchmark::State& state, const Format* format) {
     }
 }
 
-// Remembers each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // --- peak memory of one read, in a child process ----------------------------------
 
 // Peak resident set of this process so far (its own address space only).
@@ -303,7 +293,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    pl::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-5s %12s %12s %10s %8s   %s\n", "file", "ours ms", "assimp ms", "ours/assimp", "aim", "peak memory of one read");
