@@ -19,11 +19,6 @@
 
 namespace {
 
-// Post-effect and audio parameters that only the frame reads.
-constexpr uint32_t kBassFlash = 91, kBassGlow = 92, kBassRgbSplit = 94, kBassGlitch = 95,
-                   kBassTrails = 96, kBassFeedback = 97, kGlowSize = 101, kTrails = 102, kTrailZoom = 103,
-                   kTrailRotate = 104, kFeedback = 105, kFeedbackKey = 106, kRgbSplit = 107, kGlitch = 108;
-
 constexpr float kFirstFrameDt = 1.0f / 60.0f;
 constexpr double kMaxDt = 0.1;
 
@@ -246,13 +241,13 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
 
     // 18. Trails and feedback.
     const float b = audio.beatPulse;
-    const float trails = std::min(paramValue(kTrails) + b * paramValue(kBassTrails), 1.0f);
-    const float feedback = std::min(paramValue(kFeedback) + b * paramValue(kBassFeedback), 1.0f);
+    const float trails = std::min(paramValue(pl::kTrails) + b * paramValue(pl::kBassTrails), 1.0f);
+    const float feedback = std::min(paramValue(pl::kFeedback) + b * paramValue(pl::kBassFeedback), 1.0f);
     if (feedback > 0.001f) timing.trailKeepAlive = timing.sceneTime + 1.0;
     if (trails > 0.001f || timing.trailKeepAlive > timing.sceneTime) {
         const pl::TrailUniforms trailValues =
-            pl::trailUniforms(dt, trails, feedback, paramValue(kFeedbackKey), paramValue(kBassFeedback), b,
-                              paramValue(kTrailZoom), paramValue(kTrailRotate), width, height);
+            pl::trailUniforms(dt, trails, feedback, paramValue(pl::kFeedbackKey), paramValue(pl::kBassFeedback), b,
+                              paramValue(pl::kTrailZoom), paramValue(pl::kTrailRotate), width, height);
         if (GLuint history = pl::drawTrails(graphics.targets, sceneTexture, trailValues, graphics.trailShader,
                                             graphics.screenQuad))
             sceneTexture = history;
@@ -261,10 +256,10 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     }
 
     // 19. Glow.
-    const float glow = std::min(audio.bassEnvelope, 1.0f) * paramValue(kBassGlow) * 1.3f + paramValue(pl::kGlow);
+    const float glow = std::min(audio.bassEnvelope, 1.0f) * paramValue(pl::kBassGlow) * 1.3f + paramValue(pl::kGlow);
     const bool glowOn = glow > 0.001f;
     if (glowOn)
-        pl::drawGlow(graphics.targets, sceneTexture, paramValue(kGlowSize), graphics.brightPassShader,
+        pl::drawGlow(graphics.targets, sceneTexture, paramValue(pl::kGlowSize), graphics.brightPassShader,
                      graphics.blurShader, graphics.screenQuad);
 
     // 20. Composite into the host's framebuffer.
@@ -273,9 +268,9 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     composite.hasGlow = glowOn ? 1 : 0;
     composite.glowAmount = 1.6f * glow;
     composite.opacity = paramValue(pl::kModelOpacity);
-    composite.flash = std::min(paramValue(kBassFlash) * b, 1.0f);
-    composite.rgbSplit = std::min(paramValue(kBassRgbSplit) * b + paramValue(kRgbSplit), 1.5f);
-    composite.glitch = std::min(paramValue(kBassGlitch) * b + paramValue(kGlitch), 1.0f);
+    composite.flash = std::min(paramValue(pl::kBassFlash) * b, 1.0f);
+    composite.rgbSplit = std::min(paramValue(pl::kBassRgbSplit) * b + paramValue(pl::kRgbSplit), 1.5f);
+    composite.glitch = std::min(paramValue(pl::kBassGlitch) * b + paramValue(pl::kGlitch), 1.0f);
     composite.glitchSeed = audio.glitchSeed;
     composite.res[0] = width < 2 ? 1.0f : static_cast<float>(width);
     composite.res[1] = height < 2 ? 1.0f : static_cast<float>(height);

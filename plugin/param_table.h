@@ -75,8 +75,11 @@ enum ParamIndex : uint32_t {
     kRandomRotate = 64, kRandomSpin = 65, kRandomSize = 66, kWave = 67, kWaveSpeed = 68, kFlow = 69,
     kHueSpread = 70, kExplode = 71, kBurst = 72, kBurstTime = 73, kExplodeMode = 74, kScatter = 75,
     kShardSpin = 76, kShrink = 77, kStagger = 78, kStaggerBy = 79, kTwist = 80, kWobble = 81,
-    kWobbleScale = 82, kWobbleSpeed = 83, kFft = 84, kAudioGain = 85, kBassPulse = 86, kBassCopies = 89,
-    kBassSpread = 90, kGlow = 100, kTexture = 109, kTextureAmount = 110, kTextureScale = 111,
+    kWobbleScale = 82, kWobbleSpeed = 83, kFft = 84, kAudioGain = 85, kBassPulse = 86, kBassExplode = 87,
+    kBassSpin = 88, kBassCopies = 89, kBassSpread = 90, kBassFlash = 91, kBassGlow = 92, kBassColor = 93,
+    kBassRgbSplit = 94, kBassGlitch = 95, kBassTrails = 96, kBassFeedback = 97, kBassTexture = 98,
+    kAudioWobble = 99, kGlow = 100, kGlowSize = 101, kTrails = 102, kTrailZoom = 103, kTrailRotate = 104,
+    kFeedback = 105, kFeedbackKey = 106, kRgbSplit = 107, kGlitch = 108, kTexture = 109, kTextureAmount = 110, kTextureScale = 111,
     kTextureSpeed = 112, kTextureOn = 113, kBackground = 114, kDoubleSided = 115, kAntialias = 116,
     kVideoMap = 117, kModelFade = 118,
 };

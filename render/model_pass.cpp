@@ -292,7 +292,11 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
             const bool points = mode == kModePoints || record.isPoints;
             glUniform1i(u.faceBase, faceBase);
             glUniform1i(u.points, points ? 1 : 0);
-            glUniform1i(u.pointPrim, record.isPoints ? 1 : 0);
+            // The sampled point cloud is itself a point set: every one of its
+            // points is a dot. Only a mesh drawn from its triangles (no cloud)
+            // thins to one dot per triangle.
+            const bool pointSet = record.isPoints || set == &gpuPrimitives[r].pointCloud;
+            glUniform1i(u.pointPrim, pointSet ? 1 : 0);
             glUniform1i(u.videoOn, videoOn ? 1 : 0);
             glUniform1i(u.matte, hollow ? 1 : 0);
             glUniform1i(u.videoGlow, material && videoOn && !videoEverywhere && !plain ? 1 : 0);

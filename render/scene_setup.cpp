@@ -12,10 +12,6 @@ namespace pl {
 
 namespace {
 
-// Parameter indices the shared index list does not name.
-constexpr uint32_t kBassExplodeIndex = 87;
-constexpr uint32_t kAudioWobbleIndex = 99;
-
 // Single-precision cos 90°, kept as the correction has always been built with it.
 constexpr float kCos90 = -4.371139e-08f;
 constexpr float kLogoFitScale = 1.15f;
@@ -150,8 +146,8 @@ SceneParams sceneParamsFrom(const float* v) {
     p.wobbleScale = v[kWobbleScale];
     p.wobbleSpeed = v[kWobbleSpeed];
     p.bassPulse = v[kBassPulse];
-    p.bassExplode = v[kBassExplodeIndex];
-    p.audioWobble = v[kAudioWobbleIndex];
+    p.bassExplode = v[pl::kBassExplode];
+    p.audioWobble = v[pl::kAudioWobble];
     return p;
 }
 
