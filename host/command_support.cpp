@@ -1,7 +1,9 @@
 #include "host/command_support.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace pl::host {
 
@@ -21,6 +23,15 @@ std::unique_ptr<PluginLibrary> openPluginForCommand(const std::string& path, std
     // Hosts register the log function right after resolving the entry points.
     library->setLogCallback(printPluginLog);
     return library;
+}
+
+bool makeParentDirectories(const std::string& file, std::string& error) {
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (parent.empty() || std::filesystem::is_directory(parent, ec)) return true;
+    if (std::filesystem::create_directories(parent, ec)) return true;
+    error = "cannot create the folder " + parent.string() + " (" + ec.message() + ")";
+    return false;
 }
 
 }  // namespace pl::host

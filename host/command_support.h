@@ -1,5 +1,6 @@
 // What every sub-command of the prismaloom tool shares: opening the plug-in
-// file the way a host does and passing the plug-in's log lines on.
+// file the way a host does, passing the plug-in's log lines on, and making
+// the folders for the files it writes.
 #pragma once
 
 #include "host/plugin_library.h"
@@ -17,5 +18,9 @@ void printPluginLog(const char* message);
 // Opens the plug-in file and installs printPluginLog as its log function.
 // On failure writes "prismaloom: <reason>" to err and returns null.
 std::unique_ptr<PluginLibrary> openPluginForCommand(const std::string& path, std::ostream& err);
+
+// Creates the folders above a file that is about to be written, when missing.
+// Returns false with error set ("cannot create the folder <path> (<reason>)") on failure.
+bool makeParentDirectories(const std::string& file, std::string& error);
 
 }  // namespace pl::host

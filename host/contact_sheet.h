@@ -4,6 +4,8 @@
 // number and time.
 #pragma once
 
+#include "host/sheet_grid.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,25 +15,15 @@ namespace pl::host {
 inline constexpr int kContactSheetMaxFrames = 12;
 inline constexpr int kContactSheetColumns = 4;
 inline constexpr int kContactCellMaxWidth = 320;  // cells are the frame's size when it is narrower
-inline constexpr int kContactGap = 8;             // pixels around and between cells
-inline constexpr int kContactLabelHeight = 16;    // pixels under each cell for its label
 
 // The frames a sheet shows for a run of frameCount frames: min(frameCount, 12)
 // frame numbers, ascending, evenly spaced, the first and the last included.
 std::vector<int> contactSheetFrames(int frameCount);
 
-struct ContactSheetLayout {
-    int columns = 0, rows = 0;
-    int cellWidth = 0, cellHeight = 0;  // the shrunk frame, without its label
-    int width = 0, height = 0;          // the whole sheet
-};
-
-// columns = min(cellCount, 4), rows = ceil(cellCount / columns);
-// cellWidth = min(frameWidth, 320), cellHeight = frameHeight scaled alike (at least 1);
-// width = columns * cellWidth + (columns + 1) * 8;
-// height = rows * (cellHeight + 16) + (rows + 1) * 8.
+// The grid (host/sheet_grid.h) of at most 4 columns with
+// cellWidth = min(frameWidth, 320), cellHeight = frameHeight scaled alike (at least 1).
 // cellCount, frameWidth and frameHeight must be positive.
-ContactSheetLayout contactSheetLayout(int cellCount, int frameWidth, int frameHeight);
+SheetGrid contactSheetLayout(int cellCount, int frameWidth, int frameHeight);
 
 class ContactSheet {
 public:
@@ -45,14 +37,14 @@ public:
     // does not want are ignored.
     void add(int frame, double seconds, const std::vector<uint8_t>& pixels);
 
-    const ContactSheetLayout& layout() const { return layout_; }
+    const SheetGrid& layout() const { return layout_; }
     // The sheet as RGBA8, top row first, opaque; cells not yet added are empty.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
 private:
     std::vector<int> frames_;
     int frameWidth_, frameHeight_;
-    ContactSheetLayout layout_;
+    SheetGrid layout_;
     std::vector<uint8_t> pixels_;
 };
 

@@ -6,6 +6,7 @@
 // options struct and a run function; this file only maps the command line onto
 // them, so CLI11 stays out of the rest of the host.
 #include "host/info_command.h"
+#include "host/library_command.h"
 #include "host/model_command.h"
 #include "host/plugin_library.h"
 #include "host/render_command.h"
@@ -88,6 +89,33 @@ CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
     };
 }
 
+CommandRunner addLibraryCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("library", "Draw every built-in library model through the plug-in "
+                                                      "into one labelled contact sheet");
+    auto options = std::make_shared<pl::host::LibraryOptions>();
+    command->add_option("--contact-sheet", options->contactSheetPath,
+                        "PNG file: the models in list order, 8 to a row, each with its name under it")
+        ->required();
+    command->add_option("--size", options->size, "Size of one cell WxH, each side 16 .. 1024")->capture_default_str();
+    command->add_flag("--screens", options->screens,
+                      "Feed the built-in animated test card as the input video and show it on each model's "
+                      "first video screen (without: a plain grey input)");
+    command->add_option("--set", options->settings,
+                        "\"Name=value\" by parameter name; options also by label or unique prefix (repeatable, "
+                        "applied in order after the sheet's own look; with --screens \"Surface\" is chosen "
+                        "per model)")
+        ->allow_extra_args(false);
+    command->footer("Each model is chosen in \"Shape\", given one frame to load and drawn in the next: shaded, "
+                    "turned 30 degrees, still, over grey. A model the plug-in reports missing gets a MISSING "
+                    "cell; the sheet is still written and the exit code is 0. Sets PL_OFFLINE. The plug-in file "
+                    "comes from the global --plugin PATH option.");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        options->progressInPlace = isatty(STDERR_FILENO) != 0;
+        return pl::host::runLibrary(*options, std::cerr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +131,7 @@ int main(int argc, char** argv) {
     commands.emplace_back("info", addInfoCommand(app, globals));
     commands.emplace_back("model", addModelCommand(app));
     commands.emplace_back("render", addRenderCommand(app, globals));
+    commands.emplace_back("library", addLibraryCommand(app, globals));
 
     try {
         app.parse(argc, argv);

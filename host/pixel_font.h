@@ -1,6 +1,7 @@
 // A tiny 3 x 5 pixel font for the pictures the host draws itself (the test
-// card's frame counter, the contact sheet's labels): digits, '.', ':', '-',
-// 's' and space. Other characters draw as blanks of the same width.
+// card's frame counter, the contact sheets' labels): digits, capital letters
+// A-Z, '.', ':', '-', '\'', the small 's' (for times such as "0.50s") and
+// space. Other characters, small letters included, draw as blanks of the same width.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,9 @@
 
 #include "host/command_support.h"
 #include "host/contact_sheet.h"
-#include "host/egl_context.h"
-#include "host/instance.h"
-#include "host/parameter_settings.h"
+#include "host/named_setting.h"
 #include "host/png_file.h"
+#include "host/render_session.h"
 #include "host/rgba_pixels.h"
 #include "host/test_card.h"
 #include "import/image_decode.h"
@@ -25,43 +24,6 @@ namespace {
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 100000;
 constexpr double kMaxFps = 1000.0;
-
-// The host's input texture: RGBA8 of the output size, filled per frame.
-// [host thread] Needs the context current for its whole life.
-class InputTexture {
-public:
-    InputTexture(int width, int height) : width_(width), height_(height) {
-        glGenTextures(1, &name_);
-        glBindTexture(GL_TEXTURE_2D, name_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);  // plug-ins expect no texture bound
-    }
-    ~InputTexture() { glDeleteTextures(1, &name_); }
-    InputTexture(const InputTexture&) = delete;
-    InputTexture& operator=(const InputTexture&) = delete;
-
-    // pixels: premultiplied RGBA8, bottom row first (OpenGL's order).
-    void upload(const std::vector<uint8_t>& pixels) {
-        glBindTexture(GL_TEXTURE_2D, name_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
-    FFGLTextureStruct description() const {
-        const auto w = static_cast<FFUInt32>(width_), h = static_cast<FFUInt32>(height_);
-        return FFGLTextureStruct{w, h, w, h, name_};
-    }
-
-private:
-    GLuint name_ = 0;
-    int width_, height_;
-};
 
 struct CheckedOptions {
     int width = 0, height = 0;
@@ -84,7 +46,7 @@ bool checkOptions(const RenderOptions& options, CheckedOptions& checked, std::st
     return true;
 }
 
-// The input picture, premultiplied, filling the output size, bottom row first.
+// The input picture, premultiplied, filling the output size, top row first.
 bool loadInputPicture(const std::string& path, int width, int height, std::vector<uint8_t>& pixels,
                       std::string& error) {
     std::error_code ec;
@@ -99,17 +61,7 @@ bool loadInputPicture(const std::string& path, int width, int height, std::vecto
     }
     premultiplyAlpha(image.pixels);
     pixels = scaleToCover(image.pixels, image.width, image.height, width, height);
-    flipRows(pixels, width, height);
     return true;
-}
-
-bool makeParentDirectories(const std::string& file, std::string& error) {
-    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    std::error_code ec;
-    if (parent.empty() || std::filesystem::is_directory(parent, ec)) return true;
-    if (std::filesystem::create_directories(parent, ec)) return true;
-    error = "cannot create the folder " + parent.string() + " (" + ec.message() + ")";
-    return false;
 }
 
 std::string frameFileName(const std::string& directory, int frame) {
@@ -121,16 +73,8 @@ std::string frameFileName(const std::string& directory, int frame) {
 // One parameter change: before the first frame, or before a given frame.
 struct Assignment {
     int frame = -1;  // -1: right after instantiation
-    std::string name, text;
+    NamedSetting setting;
 };
-
-bool splitAssignment(const std::string& setting, Assignment& out) {
-    const size_t equals = setting.find('=');
-    if (equals == std::string::npos) return false;
-    out.name = setting.substr(0, equals);
-    out.text = setting.substr(equals + 1);
-    return true;
-}
 
 // Gathers every change in the order the options promise: the preset, the model
 // file, the shape and the --set values, then the --at changes by frame (as
@@ -139,12 +83,12 @@ bool splitAssignment(const std::string& setting, Assignment& out) {
 // frame, so that a typo does not end a long run half way).
 bool collectAssignments(const RenderOptions& options, const std::vector<ParameterEntry>& entries,
                         std::vector<Assignment>& out, std::string& error) {
-    if (!options.preset.empty()) out.push_back({-1, "Preset", options.preset});
-    if (!options.modelPath.empty()) out.push_back({-1, "Model File", options.modelPath});
-    if (!options.shape.empty()) out.push_back({-1, "Shape", options.shape});
+    if (!options.preset.empty()) out.push_back({-1, {"Preset", options.preset}});
+    if (!options.modelPath.empty()) out.push_back({-1, {"Model File", options.modelPath}});
+    if (!options.shape.empty()) out.push_back({-1, {"Shape", options.shape}});
     for (const std::string& setting : options.settings) {
         Assignment assignment;
-        if (!splitAssignment(setting, assignment)) {
+        if (!splitNamedSetting(setting, assignment.setting)) {
             error = "--set \"" + setting + "\" is not of the form \"Name=value\"";
             return false;
         }
@@ -156,7 +100,7 @@ bool collectAssignments(const RenderOptions& options, const std::vector<Paramete
         const char* end = change.data() + (colon == std::string::npos ? 0 : colon);
         const auto [parsed, ec] = std::from_chars(change.data(), end, assignment.frame);
         if (colon == std::string::npos || colon == 0 || ec != std::errc() || parsed != end ||
-            !splitAssignment(change.substr(colon + 1), assignment)) {
+            !splitNamedSetting(std::string_view(change).substr(colon + 1), assignment.setting)) {
             error = "--at \"" + change + "\" is not of the form \"FRAME:Name=value\"";
             return false;
         }
@@ -168,25 +112,13 @@ bool collectAssignments(const RenderOptions& options, const std::vector<Paramete
         out.push_back(assignment);
     }
     for (const Assignment& assignment : out) {
-        if (findParameter(entries, assignment.name) == nullptr) {
-            error = "unknown parameter \"" + assignment.name + "\" (`prismaloom info` lists them)";
+        if (findParameter(entries, assignment.setting.name) == nullptr) {
+            error = "unknown parameter \"" + assignment.setting.name + "\" (`prismaloom info` lists them)";
             return false;
         }
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Assignment& a, const Assignment& b) { return a.frame < b.frame; });
-    return true;
-}
-
-// Sends one change and describes the value the plug-in then holds ("Name = value").
-bool applyAssignment(PluginInstance& instance, const std::vector<ParameterEntry>& entries,
-                     const Assignment& assignment, std::string& applied, std::string& error) {
-    const ParameterEntry& entry = *findParameter(entries, assignment.name);  // checked when collected
-    if (!applyParameterText(instance, entry, assignment.text, error)) return false;
-    // Preset and option changes can rewrite element lists and labels; a host
-    // reads the events before the next change, and so does this one.
-    instance.takeEvents();
-    applied = entry.name + " = " + describeValue(instance, entry);
     return true;
 }
 
@@ -227,36 +159,27 @@ int runRender(const RenderOptions& options, std::ostream& err) {
     const bool testCard = options.inputPath.empty();
     std::vector<uint8_t> inputPixels;
     if (!testCard && !loadInputPicture(options.inputPath, width, height, inputPixels, error)) return fail(error);
-    // Offline mode: frame time from the host's time, model loads finished within the frame.
-    setenv("PL_OFFLINE", "1", 1);
 
-    // Declared in the order of their lives: each must go before the one above it.
-    std::unique_ptr<PluginLibrary> library = openPluginForCommand(options.pluginPath, err);
-    if (!library) return 1;
-    if (isNullOrFailPointer(library->call(FF_GET_INFO, ffMixedFromUInt(0)).PointerValue))
-        return fail("not an FFGL plug-in: " + options.pluginPath + " (no information record)");
-    if (!library->initialise()) return fail("the plug-in failed to initialise: " + options.pluginPath);
-    const std::vector<ParameterEntry> entries = readParameterEntries(*library);
-
-    std::unique_ptr<EglContext> context = EglContext::create(error);
-    if (!context) return fail(error);
-    std::unique_ptr<PluginInstance> instance =
-        PluginInstance::create(*library, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height), error);
-    if (!instance) return fail(error);
+    std::unique_ptr<RenderSession> session = RenderSession::open(options.pluginPath, width, height, err);
+    if (!session) return 1;
+    PluginInstance& instance = session->instance();
+    const std::vector<ParameterEntry>& entries = session->parameters();
     std::vector<Assignment> assignments;
     if (!collectAssignments(options, entries, assignments, error)) return fail(error);
     size_t nextAssignment = 0;
     std::string appliedLine;
     for (; nextAssignment < assignments.size() && assignments[nextAssignment].frame < 0; ++nextAssignment) {
         std::string applied;
-        if (!applyAssignment(*instance, entries, assignments[nextAssignment], applied, error)) return fail(error);
+        if (!applyNamedSetting(instance, entries, assignments[nextAssignment].setting, applied, error))
+            return fail(error);
         appliedLine += (appliedLine.empty() ? "" : "; ") + applied;
     }
     if (!appliedLine.empty()) err << "prismaloom: " << appliedLine << '\n';
     for (size_t later = nextAssignment; later < assignments.size(); ++later) {
         ParameterValue unused;
         const Assignment& change = assignments[later];
-        if (!parseParameterText(*instance, *findParameter(entries, change.name), change.text, unused, error))
+        if (!parseParameterText(instance, *findParameter(entries, change.setting.name), change.setting.text, unused,
+                                error))
             return fail("frame " + std::to_string(change.frame) + ": " + error);
     }
 
@@ -269,13 +192,7 @@ int runRender(const RenderOptions& options, std::ostream& err) {
     }
     if (!options.contactSheetPath.empty() && !makeParentDirectories(options.contactSheetPath, error)) return fail(error);
 
-    std::unique_ptr<RenderTarget> target = RenderTarget::create(width, height, error);
-    if (!target) return fail(error);
-    InputTexture input(width, height);
-    if (!testCard) input.upload(inputPixels);
-    FFGLTextureStruct inputDescription = input.description();
-    FFGLTextureStruct* inputs[1] = {&inputDescription};
-
+    if (!testCard) session->setInput(std::move(inputPixels));
     std::unique_ptr<ContactSheet> sheet;
     if (!options.contactSheetPath.empty()) sheet = std::make_unique<ContactSheet>(options.frames, width, height);
 
@@ -283,39 +200,27 @@ int runRender(const RenderOptions& options, std::ostream& err) {
     const auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<uint8_t> card;
+    std::vector<uint8_t> card, pixels;
     for (int frame = 0; frame < options.frames; ++frame) {
         const double seconds = frame / options.fps;
         if (testCard) {
             drawTestCard(card, width, height, frame, seconds);
-            flipRows(card, width, height);
-            input.upload(card);
+            session->setInput(card);
         }
-        double hostTime = seconds;
-        library->callPtr(FF_SET_TIME, &hostTime, instance->id());
+        session->setTime(seconds);
         for (; nextAssignment < assignments.size() && assignments[nextAssignment].frame == frame; ++nextAssignment) {
             std::string applied;
-            const bool ok = applyAssignment(*instance, entries, assignments[nextAssignment], applied, error);
+            const bool ok = applyNamedSetting(instance, entries, assignments[nextAssignment].setting, applied, error);
             // Over the progress line when there is one: back to its start and clear it.
             err << (options.progressInPlace ? "\r\x1b[K" : "") << "prismaloom: frame " << frame << ": "
                 << (ok ? applied : error) << '\n';
             if (!ok) return 1;
         }
 
-        target->bind();  // the host framebuffer and its viewport
-        glClear(GL_COLOR_BUFFER_BIT);
-        ProcessOpenGLStruct process{};
-        process.numInputTextures = 1;
-        process.inputTextures = inputs;
-        process.HostFBO = target->framebuffer();
-        if (library->callPtr(FF_PROCESS_OPENGL, &process, instance->id()).UIntValue != FF_SUCCESS) {
+        if (!session->drawFrame(pixels)) {
             if (options.progressInPlace) err << '\n';
             return fail("the plug-in failed to draw frame " + std::to_string(frame));
         }
-        instance->takeEvents();
-
-        std::vector<uint8_t> pixels = target->readPixels();
-        flipRows(pixels, width, height);
         if (sheet && sheet->wants(frame)) sheet->add(frame, seconds, pixels);
         if (!options.outDirectory.empty()) {
             unpremultiplyAlpha(pixels);

@@ -3,14 +3,12 @@
 // what a viewer would see. The checks look only where the model is not drawn
 // (the corners, with the video as background and a small model), so they hold
 // whatever the model pass draws in the middle.
+#include "host/tool_run.h"
 #include "import/image_decode.h"
 #include "support/stb_image_write.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,42 +21,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace pl {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string messages;  // everything the tool wrote to stderr
-};
-
-// Runs the prismaloom tool with the arguments and waits for it.
-ToolRun runTool(const std::vector<std::string>& args, const fs::path& messagesFile) {
-    std::vector<std::string> all{PL_PRISMALOOM_TOOL};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messagesFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(messagesFile);
-    run.messages.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
-}
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
