@@ -59,13 +59,18 @@ FFResult Prismaloom::InitGL(const FFGLViewportStruct* viewport) {
     if (graphics.glReady) DeInitGL();
 
     namespace sh = pl::shaders;
-    const bool compiled = graphics.modelShader.Compile(sh::kModelVertex, sh::kModelFragment) == FF_SUCCESS &&
-                          graphics.brightPassShader.Compile(sh::kFullscreenVertex, sh::kBrightPassFragment) == FF_SUCCESS &&
-                          graphics.blurShader.Compile(sh::kFullscreenVertex, sh::kBlurFragment) == FF_SUCCESS &&
-                          graphics.compositeShader.Compile(sh::kFullscreenVertex, sh::kCompositeFragment) == FF_SUCCESS &&
-                          graphics.trailShader.Compile(sh::kFullscreenVertex, sh::kTrailFragment) == FF_SUCCESS &&
-                          graphics.copyShader.Compile(sh::kFullscreenVertex, sh::kCopyFragment) == FF_SUCCESS &&
+    // The five post programs share one compiled full-screen vertex stage.
+    std::string stageLog;
+    const GLuint fullscreen = ffglex::CompileStage(GL_VERTEX_SHADER, sh::kFullscreenVertex, stageLog);
+    const bool compiled = fullscreen != 0 &&
+                          graphics.modelShader.Compile(sh::kModelVertex, sh::kModelFragment) == FF_SUCCESS &&
+                          graphics.brightPassShader.Compile(fullscreen, sh::kBrightPassFragment) == FF_SUCCESS &&
+                          graphics.blurShader.Compile(fullscreen, sh::kBlurFragment) == FF_SUCCESS &&
+                          graphics.compositeShader.Compile(fullscreen, sh::kCompositeFragment) == FF_SUCCESS &&
+                          graphics.trailShader.Compile(fullscreen, sh::kTrailFragment) == FF_SUCCESS &&
+                          graphics.copyShader.Compile(fullscreen, sh::kCopyFragment) == FF_SUCCESS &&
                           graphics.screenQuad.Initialise();
+    if (fullscreen) glDeleteShader(fullscreen);
     if (!compiled) {
         ffgl::log("Prismaloom: shader compile failed");
         DeInitGL();

@@ -21,7 +21,13 @@ std::string programLog(GLuint program) {
     return text.data();
 }
 
-GLuint compileStage(GLenum stage, const char* source, std::string& log) {
+}  // namespace
+
+GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
+    if (!source) {
+        log = "missing shader source";
+        return 0;
+    }
     GLuint shader = glCreateShader(stage);
     if (!shader) {
         log = "could not create a shader object";
@@ -39,31 +45,37 @@ GLuint compileStage(GLenum stage, const char* source, std::string& log) {
     return shader;
 }
 
-}  // namespace
-
 FFGLShader::~FFGLShader() = default;
 
 FFResult FFGLShader::Compile(const char* vertexSource, const char* fragmentSource) {
     FreeGLResources();
     log.clear();
-    if (!vertexSource || !fragmentSource) {
-        log = "missing shader source";
-        return FF_FAIL;
-    }
-    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource, log);
+    GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexSource, log);
     if (!vertex) return FF_FAIL;
-    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
-    if (!fragment) {
-        glDeleteShader(vertex);
+    const FFResult result = link(vertex, fragmentSource);
+    glDeleteShader(vertex);
+    return result;
+}
+
+FFResult FFGLShader::Compile(GLuint vertexStage, const char* fragmentSource) {
+    FreeGLResources();
+    log.clear();
+    if (!vertexStage) {
+        log = "missing vertex stage";
         return FF_FAIL;
     }
+    return link(vertexStage, fragmentSource);
+}
+
+FFResult FFGLShader::link(GLuint vertex, const char* fragmentSource) {
+    GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, log);
+    if (!fragment) return FF_FAIL;
     GLuint linked = glCreateProgram();
     glAttachShader(linked, vertex);
     glAttachShader(linked, fragment);
     glLinkProgram(linked);
     glDetachShader(linked, vertex);
     glDetachShader(linked, fragment);
-    glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = GL_FALSE;
     glGetProgramiv(linked, GL_LINK_STATUS, &ok);

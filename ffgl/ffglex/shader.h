@@ -23,6 +23,9 @@ public:
     // Compiles and links; on failure keeps no program, stores the driver's log
     // (see GetLog) and returns FF_FAIL.
     FFResult Compile(const char* vertexSource, const char* fragmentSource);
+    // The same with a vertex stage compiled once by CompileStage and shared by
+    // several programs; the stage stays with the caller.
+    FFResult Compile(GLuint vertexStage, const char* fragmentSource);
     void FreeGLResources();
 
     bool IsReady() const { return program != 0; }
@@ -42,9 +45,15 @@ public:
     void SetMatrix4(const char* name, const float* columnMajor16);
 
 private:
+    FFResult link(GLuint vertexStage, const char* fragmentSource);
+
     GLuint program = 0;
     std::string log;
     std::unordered_map<std::string, GLint> uniformLocations;
 };
+
+// Compiles one stage: the shader object, or 0 with the driver's log in log.
+// The caller deletes it.
+GLuint CompileStage(GLenum stage, const char* source, std::string& log);
 
 }  // namespace ffglex

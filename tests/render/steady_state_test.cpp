@@ -186,6 +186,29 @@ PL_COUNTED(glBufferData, void, (GLenum t, GLsizeiptr n, const void* p, GLenum u)
     X(glGenSamplers) X(glCreateProgram) X(glCreateShader) X(glTexImage2D) X(glTexStorage2D)                 \
     X(glRenderbufferStorage) X(glRenderbufferStorageMultisample) X(glBufferData)
 
+// The loader's pointers start at a stub that looks the function up and then
+// overwrites the pointer; a wrapper must only ever stand in front of the
+// looked-up function. Calls with no effect (nothing to make, or an error the
+// driver refuses) settle each pointer first.
+void settleEntryPoints() {
+    GLuint none = 0;
+    glGenTextures(0, &none);
+    glGenBuffers(0, &none);
+    glGenFramebuffers(0, &none);
+    glGenRenderbuffers(0, &none);
+    glGenVertexArrays(0, &none);
+    glGenSamplers(0, &none);
+    glDeleteProgram(glCreateProgram());
+    glDeleteShader(glCreateShader(GL_VERTEX_SHADER));
+    glTexImage2D(GL_NONE, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexStorage2D(GL_NONE, 1, GL_RGBA8, 1, 1);
+    glRenderbufferStorage(GL_NONE, GL_RGBA8, 1, 1);
+    glRenderbufferStorageMultisample(GL_NONE, 1, GL_RGBA8, 1, 1);
+    glBufferData(GL_NONE, 0, nullptr, GL_STATIC_DRAW);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
 // Between construction and destruction, the counters above run.
 class Counting {
 public:
@@ -221,6 +244,7 @@ protected:
         setenv("PL_OFFLINE", "1", 1);
         HostFixture::SetUpTestSuite();
         dl_iterate_phdr(findPluginCode, const_cast<char*>("Prismaloom.so"));
+        settleEntryPoints();
     }
 
     void SetUp() override {

@@ -1,0 +1,177 @@
+// What the effect costs a host on this machine: the time InitGL takes to
+// build the six programs, and frames per second at 1280 x 720 for a few
+// typical looks, each as a ratio to the floor every effect pays (the host's
+// own clear and blit of the input on the same context).
+//
+//   frame_bench [--plugin PATH] [benchmark flags]
+//
+// The shader cache is turned off, so InitGL pays the real compile every time.
+#include "ratio_reporter.h"
+
+#include "host/egl_context.h"
+#include "host/instance.h"
+#include "host/plugin_library.h"
+#include "plugin/param_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Rig {
+    std::unique_ptr<pl::host::EglContext> context;
+    std::unique_ptr<pl::host::PluginLibrary> library;
+    std::unique_ptr<pl::host::RenderTarget> target;
+    GLuint video = 0, videoFramebuffer = 0;
+};
+Rig rig;
+
+// A frame of input video with some detail, so nothing is uniform.
+GLuint makeVideo() {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
+            p[0] = uint8_t(x * 255 / kWidth);
+            p[1] = uint8_t(y * 255 / kHeight);
+            p[2] = uint8_t(((x / 40 + y / 40) & 1) * 200);
+            p[3] = 255;
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// The floor: what a host does with no effect at all.
+void hostClearAndBlit(benchmark::State& state) {
+    for (auto _ : state) {
+        rig.target->bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, rig.videoFramebuffer);
+        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glFinish();
+    }
+}
+
+using Settings = std::vector<std::pair<uint32_t, float>>;
+
+void effectFrames(benchmark::State& state, const Settings* settings) {
+    std::string error;
+    auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
+    if (!instance) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (const auto& [index, value] : *settings) instance->setFloat(index, value);
+    FFGLTextureStruct texture{kWidth, kHeight, kWidth, kHeight, rig.video};
+    FFGLTextureStruct* inputs[1] = {&texture};
+    ProcessOpenGLStruct frame{1, inputs, rig.target->framebuffer()};
+    double time = 0.0;
+    auto drawOne = [&] {
+        rig.library->callPtr(FF_SET_TIME, &time, instance->id());
+        time += 1.0 / 60.0;
+        rig.target->bind();
+        rig.library->callPtr(FF_PROCESS_OPENGL, &frame, instance->id());
+        glFinish();
+    };
+    for (int i = 0; i < 5; ++i) drawOne();  // load, targets, trail buffers
+    for (auto _ : state) drawOne();
+}
+
+// InitGL of a fresh instance: mostly compiling and linking the programs.
+void reportInitGl() {
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
+        glFinish();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!instance) std::fprintf(stderr, "InitGL failed: %s\n", error.c_str());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("InitGL (instantiate, shader cache off): median %.1f ms, best %.1f ms, worst %.1f ms of %zu\n",
+                ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string pluginFile = PL_PLUGIN_FILE;
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if (std::strcmp(args[i], "--plugin") == 0) {
+            pluginFile = args[i + 1];
+            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+            break;
+        }
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("PL_OFFLINE", "1", 1);  // models load before the frame that asks for them
+
+    std::string error;
+    rig.context = pl::host::EglContext::create(error);
+    if (rig.context) rig.library = pl::host::PluginLibrary::open(pluginFile, error);
+    if (rig.library && !rig.library->initialise()) error = "the plug-in did not initialise";
+    if (rig.library) rig.target = pl::host::RenderTarget::create(kWidth, kHeight, error);
+    if (!rig.target) {
+        std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+        return 1;
+    }
+    rig.video = makeVideo();
+    glGenFramebuffers(1, &rig.videoFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, rig.videoFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rig.video, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+
+    reportInitGl();
+
+    static const std::vector<std::pair<std::string, Settings>> looks = {
+        {"default scene", {}},
+        {"Torus, Shaded, 4x", {{pl::kShape, 4.0f}, {pl::kRenderMode, 0.0f}, {pl::kAntialias, 2.0f}}},
+        {"Torus, Wireframe", {{pl::kShape, 4.0f}, {pl::kRenderMode, 2.0f}}},
+        {"Torus, Points", {{pl::kShape, 4.0f}, {pl::kRenderMode, 5.0f}}},
+        {"Torus, glow + trails", {{pl::kShape, 4.0f}, {pl::kGlow, 0.6f}, {pl::kTrails, 0.6f}}},
+    };
+    // Real time: the GL driver's worker threads do most of the work.
+    benchmark::RegisterBenchmark("host clear + blit", hostClearAndBlit)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+    for (const auto& [name, settings] : looks)
+        benchmark::RegisterBenchmark(name.c_str(), effectFrames, &settings)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    pl::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double floor = reporter.seconds["host clear + blit"];
+    std::printf("\n%dx%d, frames per second and time per frame as a ratio to the host's clear + blit (%.1f fps)\n",
+                kWidth, kHeight, floor > 0 ? 1.0 / floor : 0.0);
+    for (const auto& [name, settings] : looks) {
+        const double s = reporter.seconds[name];
+        if (s <= 0) continue;
+        std::printf("  %-22s %6.1f fps   %5.1f x the floor's time\n", name.c_str(), 1.0 / s, floor > 0 ? s / floor : 0.0);
+    }
+    glDeleteFramebuffers(1, &rig.videoFramebuffer);
+    glDeleteTextures(1, &rig.video);
+    rig.target.reset();
+    rig.library.reset();
+    rig.context.reset();
+    return 0;
+}
