@@ -32,7 +32,7 @@ struct LibraryModel {
 };
 
 const std::vector<LibraryModel> kLibrary = {
-    {"head.glb", kNone},
+    {"head.glb", kTextured},
     {"peace_hand.glb", kAnimated},
     {"love_you_hand.glb", kAnimated},
     {"skull.glb", kHollow},
@@ -75,7 +75,7 @@ const std::vector<LibraryModel> kLibrary = {
     {"tennis_ball.glb", kTextured | kSpherical},
     {"pickleball.glb", kTextured | kSpherical},
     {"golf_ball.glb", kSpherical},
-    {"hockey_puck.glb", kLogo},
+    {"hockey_puck.glb", kLogo | kTextured},
     {"eight_ball.glb", kTextured},
     {"lips.glb", kNone},
     {"rave_smiley.glb", kNone},

@@ -148,12 +148,18 @@ def bat():
     wing_l = wing_r.mirrored_x()
     bones = []
     for sign in (1, -1):
-        bones.append(tube([(sign * x, y, 0) for x, y in [(0.2, 0.1), (0.6, 0.32), (1.0, 0.42)]], 0.025, 8))
+        bones.append(tube([(sign * x, y, 0) for x, y in [(0.2, 0.1), (0.6, 0.32), (1.0, 0.42)]], 0.032, 8))
         for a, b in (((1.0, 0.42), (1.55, 0.05)), ((1.0, 0.42), (1.05, -0.35)), ((1.0, 0.42), (0.5, -0.45))):
-            bones.append(tube([(sign * a[0], a[1], 0), (sign * b[0], b[1], 0)], 0.015, 6))
+            # start just past the wrist so the finger bones do not share the arm bone's end cap
+            ln = math.hypot(b[0] - a[0], b[1] - a[1])
+            s0 = (a[0] + (b[0] - a[0]) * 0.03 / ln, a[1] + (b[1] - a[1]) * 0.03 / ln)
+            bones.append(tube([(sign * s0[0], s0[1], 0), (sign * b[0], b[1], 0)], 0.022, 8))
     eyes = [sphere(0.025, 10, 6, (0.05, 0.33, 0.13)), sphere(0.025, 10, 6, (-0.05, 0.33, 0.13))]
-    bat_mesh = merge(body, head, *ears, wing_r, wing_l, *bones)
-    bat_mesh.uv = None
+    bat_mesh = merge(body, head, *ears)
+    membrane = merge(wing_r, wing_l)
+    bone_mesh = merge(*bones)
+    for m in (bat_mesh, membrane, bone_mesh):
+        m.uv = None
     joints = [Joint("Body", None, (0, 0, 0)), Joint("Wing_R", 0, (0.2, 0.1, 0)), Joint("Tip_R", 1, (0.8, 0.3, 0)),
               Joint("Wing_L", 0, (-0.2, 0.1, 0)), Joint("Tip_L", 3, (-0.8, 0.3, 0))]
 
@@ -163,7 +169,8 @@ def bat():
         w2 = smoothstep(0.85, 1.1, ax)
         r, t = (1, 2) if p[0] > 0 else (3, 4)
         return [(0, 1 - w1), (r, w1 * (1 - w2)), (t, w1 * w2)]
-    skin(bat_mesh, weights)
+    for m in (bat_mesh, membrane, bone_mesh):
+        skin(m, weights)
     eye_mesh = merge(*eyes)
     skin(eye_mesh, lambda p: [(0, 1.0)])
     times = [0.0, 0.2, 0.4, 0.6]
@@ -177,7 +184,10 @@ def bat():
                       Channel(4, "rotation", [0, 0.25, 0.45, 0.6], flap(-1, 0.35, -0.4)),
                       Channel(0, "translation", [0, 0.25, 0.45, 0.6],
                               [(0, 0, 0), (0, 0.06, 0), (0, -0.02, 0), (0, 0, 0)])])]
-    return Model("Bat", [Part("Bat", bat_mesh, mat("Bat_Skin", (0.16, 0.12, 0.14), 0.0, 0.7), crease=50),
+    # membrane a lighter purple-grey than the furry body so the wings read on dark backgrounds
+    return Model("Bat", [Part("Bat", bat_mesh, mat("Bat_Fur", (0.3, 0.22, 0.2), 0.0, 0.8), crease=50),
+                         Part("Wings", membrane, mat("Bat_Wing", (0.4, 0.31, 0.44), 0.0, 0.55), crease=50),
+                         Part("Wing_Bones", bone_mesh, mat("Bat_Bones", (0.66, 0.58, 0.62), 0.0, 0.5), crease=50),
                          Part("Eyes", eye_mesh, mat("Bat_Eyes", (0.9, 0.15, 0.1), 0.0, 0.3,
                                                      emissive=(0.6, 0.05, 0.0)))],
                  joints=joints, animations=anim)

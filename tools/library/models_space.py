@@ -3,7 +3,7 @@ import math
 
 from common import mat, sphere_texture, mix, Rng, direction_of_uv
 from glb_writer import Model, Part
-from mesh import (sphere, lathe, torus, extrude, merge, cylinder, ellipsoid, surface, smoothstep, TAU, dot, norm)
+from mesh import (sphere, lathe, torus, extrude, merge, cylinder, ellipsoid, surface, smoothstep, TAU, dot, norm, cross)
 from png import encode_png, image_from_function
 
 # Rough continent outlines, (longitude, latitude) in degrees.
@@ -94,37 +94,93 @@ def planet():
 
 def full_moon():
     rng = Rng(42)
-    craters = []
-    for _ in range(70):
+
+    def random_direction():
         z = rng.uniform(-1, 1)
         a = rng.uniform(0, TAU)
         s = math.sqrt(1 - z * z)
-        craters.append(((s * math.cos(a), z, s * math.sin(a)), rng.uniform(0.04, 0.18) ** 1.2 + 0.02))
+        return (s * math.cos(a), z, s * math.sin(a))
+    # big craters are real bowls with raised rims; the many small ones are only painted
+    craters = [(random_direction(), rng.uniform(0.07, 0.2)) for _ in range(45)]
+    small = [(random_direction(), rng.uniform(0.015, 0.06)) for _ in range(260)]
 
     def radius(d):
         r = 1.0
         for c, size in craters:
             ang = math.acos(max(-1.0, min(1.0, dot(d, c))))
             x = ang / size
-            if x < 1.4:
+            if x < 1.5:
                 if x < 1.0:
-                    r -= 0.25 * size * (1 - x * x)  # bowl
-                r += 0.08 * size * math.exp(-((x - 1.0) / 0.18) ** 2)  # rim
+                    r -= 0.3 * size * (1 - x * x)  # bowl
+                r += 0.1 * size * math.exp(-((x - 1.0) / 0.2) ** 2)  # rim
         return r
-    maria = [((0.3, 0.4, 0.87), 0.45), ((-0.35, 0.2, 0.9), 0.35), ((0.0, -0.3, 0.95), 0.3), ((0.55, -0.1, 0.8), 0.25),
-             ((-0.6, -0.4, 0.7), 0.3)]
-    maria = [(norm(c), s) for c, s in maria]
+    # dark lava plains, each a cluster of blobs so the edges are ragged
+    maria = []
+    for c, s in [((0.3, 0.45, 0.85), 0.42), ((-0.4, 0.3, 0.87), 0.34), ((0.05, -0.1, 1.0), 0.3),
+                 ((0.6, -0.05, 0.8), 0.26), ((-0.65, -0.35, 0.68), 0.32), ((-0.15, 0.6, 0.8), 0.2),
+                 ((0.35, -0.55, 0.75), 0.2), ((-0.2, -0.65, -0.7), 0.22)]:
+        c = norm(c)
+        maria.append((c, s))
+        for _ in range(4):
+            j = random_direction()
+            maria.append((norm(tuple(c[i] + 0.55 * s * j[i] for i in range(3))), s * rng.uniform(0.4, 0.7)))
 
-    def colour(d):
-        g = 0.78
+    def base(d):
+        dark = 0.0
+        ragged = 1.0 + 0.12 * math.sin(d[0] * 17 + 2 * math.sin(d[1] * 13)) * math.sin(d[2] * 15 + 1.0)
         for c, s in maria:
             ang = math.acos(max(-1.0, min(1.0, dot(d, c))))
-            g -= 0.22 * math.exp(-(ang / s) ** 4)
-        g += 0.04 * math.sin(d[0] * 40) * math.sin(d[1] * 37) * math.sin(d[2] * 43)
-        return (g, g, g * 1.02)
+            dark = max(dark, 1.0 - smoothstep(0.7, 1.05, ang / s * ragged))
+        g = 0.8 - 0.42 * dark
+        g += 0.05 * math.sin(d[0] * 23 + 1.0) * math.sin(d[1] * 19) * math.sin(d[2] * 29 + 2.0)
+        g += 0.03 * math.sin(d[0] * 71) * math.sin(d[1] * 67 + 1.0) * math.sin(d[2] * 73)
+        return g
+
+    W, H = 512, 256
+    grey = [base(direction_of_uv((x + 0.5) / W, (y + 0.5) / H)) for y in range(H) for x in range(W)]
+    rays = [(norm((0.2, -0.75, 0.63)), 0.06), (norm((-0.55, 0.15, 0.82)), 0.05)]
+
+    def paint(c, size, reach, fn):
+        """Calls fn(index, x = angle / size) for the texels within reach * size of c."""
+        polar = math.acos(max(-1.0, min(1.0, c[1])))
+        lon = math.atan2(c[0], c[2]) % TAU
+        span = reach * size
+        y0, y1 = max(0, int((polar - span) / math.pi * H) - 1), min(H - 1, int((polar + span) / math.pi * H) + 1)
+        for y in range(y0, y1 + 1):
+            row_polar = (y + 0.5) / H * math.pi
+            s = math.sin(row_polar)
+            half = W if s < 1e-3 or span / s > math.pi else int(span / s / TAU * W) + 2
+            cx = int(lon / TAU * W)
+            for x in range(cx - half, cx + half + 1) if half < W // 2 else range(W):
+                xi = x % W
+                d = direction_of_uv((xi + 0.5) / W, (y + 0.5) / H)
+                ang = math.acos(max(-1.0, min(1.0, dot(d, c))))
+                if ang < span:
+                    fn(y * W + xi, ang / size, d)
+
+    def crater(i, x, d):
+        if x < 0.85:
+            grey[i] -= 0.07
+        elif x < 1.2:
+            grey[i] += 0.12 * (1 - abs(x - 1.0) / 0.2) if abs(x - 1.0) < 0.2 else 0.0
+    for c, size in craters + small:
+        paint(c, size, 1.25, crater)
+    for c, size in rays:  # young craters throw bright streaks across the plains
+        t1 = norm(cross(c, (0.0, 1.0, 0.0)))
+        t2 = cross(c, t1)
+
+        def ray(i, x, d, t1=t1, t2=t2):
+            phi = math.atan2(dot(d, t2), dot(d, t1))
+            streak = max(0.0, math.cos(7 * phi + 0.6 * math.sin(3 * phi))) ** 6
+            grey[i] += (0.3 if x < 1.2 else 0.22 * streak * math.exp(-(x - 1.2) / 3.0))
+        paint(c, size, 12.0, ray)
+    px = bytearray()
+    for g in grey:
+        v = max(0, min(255, int(g * 255)))
+        px += bytes((v, v, min(255, int(v * 1.02))))
     m = surface(lambda u, v: _scaled(direction_of_uv(u, 1 - v), radius), 160, 80)
-    return Model("Full Moon", [Part("Moon", m, mat("Moon_Surface", (1, 1, 1), 0.0, 0.85,
-                                                   sphere_texture(colour, 256, 128)), crease=80)],
+    return Model("Full Moon", [Part("Moon", m, mat("Moon_Surface", (1, 1, 1), 0.0, 0.85, encode_png(W, H, px)),
+                                    crease=80)],
                  extras={"prismaloom_video_map": "spherical"})
 
 

@@ -6,7 +6,7 @@ from common import mat, sphere_texture, mix, fibonacci_sphere, direction_of_uv
 from glb_writer import Model, Part
 from mesh import (sphere, surface, lathe, merge, rounded_box, icosphere, icosahedron, dodecahedron, cylinder, tube,
                   dot, norm, cross, TAU, smoothstep, mul)
-from png import encode_png
+from png import encode_png, image_from_function
 
 SPHERICAL = {"prismaloom_video_map": "spherical"}
 
@@ -73,11 +73,17 @@ def football():
                                  for k in range(4))
     body = lathe(prof, 128, radial=seam).rotate((1, 0, 0), math.pi / 2).rotate((0, 1, 0), math.pi / 2)
     body.uv = None
-    # laces on top (+Y), along the ball's length (X)
-    laces = [rounded_box(0.7, 0.035, 0.05, 0.015, 3).translate(0, 0.6, 0)]
+    # laces on top (+Y), along the ball's length (X): a stitched strip and
+    # eight raised cross laces hugging the curve of the ball
+    def girth(x):
+        return 0.6 * math.sin(math.pi * (x + 1) / 2) ** 0.8
+    strip = [(x, girth(x) + 0.012, 0.0) for x in (-0.36 + 0.72 * k / 24 for k in range(25))]
+    laces = [tube(strip, 0.024, 10)]
     for k in range(8):
-        x = -0.3 + k * 0.6 / 7
-        laces.append(rounded_box(0.04, 0.03, 0.2, 0.012, 3).translate(x, 0.605, 0))
+        x = -0.29 + k * 0.58 / 7
+        r = girth(x) + 0.018
+        arc = [(x, r * math.cos(a), r * math.sin(a)) for a in (-0.2 + 0.4 * j / 10 for j in range(11))]
+        laces.append(tube(arc, 0.03, 10))
     stripes = []
     for s in (1, -1):
         x = s * 0.62
@@ -87,6 +93,8 @@ def football():
         stripes.append(st)
     white = merge(*laces, *stripes)
     white.uv = None
+    for m in (body, white):  # roll the laces toward the viewer
+        m.rotate((1, 0, 0), math.radians(55))
     return Model("Football", [
         Part("Leather", body, mat("Leather", (0.45, 0.2, 0.08), 0.0, 0.7), crease=70),
         Part("Laces", white, mat("Laces", (0.97, 0.97, 0.95), 0.0, 0.6), crease=45)])
@@ -112,21 +120,59 @@ def soccer_ball():
                                       crease=80)], extras=SPHERICAL)
 
 
+def _pro_seam(d):
+    """Distance-like measure to the curved seams of a six-panel ball: the
+    borders between cube faces, swung into S-curves."""
+    a = sorted((abs(d[0]), abs(d[1]), abs(d[2])), reverse=True)
+    k = max(range(3), key=lambda i: abs(d[i]))
+    u, w = d[(k + 1) % 3] / a[0], d[(k + 2) % 3] / a[0]
+    # swing the square face's edges into curves that alternate in/out along each edge
+    edge = 1.0 - max(abs(u) + 0.16 * math.sin(math.pi * w), abs(w) - 0.16 * math.sin(math.pi * u))
+    return edge * a[0]
+
+
+def _pro_graphic(d):
+    """Bold three-armed swooshes around the eight cube corners, the corners
+    alternating between two colour sets. Returns a colour or None."""
+    inv = 1.0 / math.sqrt(3.0)
+    for sx in (1, -1):
+        for sy in (1, -1):
+            for sz in (1, -1):
+                c = (sx * inv, sy * inv, sz * inv)
+                cd = dot(d, c)
+                if cd < 0.55:
+                    continue
+                r = math.acos(min(1.0, cd))
+                # tangent frame around the corner
+                t1 = norm(cross(c, (0.0, 1.0, 0.0)) if abs(c[1]) < 0.99 else cross(c, (1.0, 0.0, 0.0)))
+                t2 = cross(c, t1)
+                phi = math.atan2(dot(d, t2), dot(d, t1))
+                spiral = math.cos(3 * (phi - 2.6 * r * sx * sy * sz))
+                hot = sx * sy * sz > 0
+                if r < 0.13:
+                    return (0.06, 0.06, 0.08)
+                width = 0.05 + 1.1 * (r - 0.13)   # arms taper toward their tips
+                if r < 0.8 and spiral > width - 0.03:
+                    inner = (0.98, 0.32, 0.04) if hot else (0.05, 0.2, 0.75)
+                    outer = (0.98, 0.8, 0.05) if hot else (0.0, 0.75, 0.85)
+                    fill = mix(inner, outer, smoothstep(0.15, 0.75, r))
+                    # soft-edged black outline around each arm
+                    col = mix((0.97, 0.97, 0.97), (0.06, 0.06, 0.08), smoothstep(width - 0.03, width, spiral))
+                    col = mix(col, fill, smoothstep(width + 0.06, width + 0.1, spiral))
+                    return mix(col, (0.97, 0.97, 0.97), smoothstep(0.76, 0.8, r))
+    return None
+
+
 def soccer_ball_pro():
     def colour(d):
-        a = sorted((abs(d[0]), abs(d[1]), abs(d[2])), reverse=True)
-        # curved seams between six propeller-shaped panels
-        warp = 0.08 * math.sin(6 * math.atan2(d[1], d[0])) * math.sin(5 * d[2])
-        edge = a[0] - a[1] + warp
-        corner = a[2] / a[0]
-        col = (0.97, 0.97, 0.97)
-        if corner > 0.62:
-            col = (0.95, 0.7, 0.05) if d[0] * d[1] * d[2] > 0 else (0.05, 0.15, 0.55)
-        elif corner > 0.55:
-            col = (0.1, 0.1, 0.12)
-        return mix((0.35, 0.35, 0.38), col, smoothstep(0.006, 0.02, abs(edge)))
+        col = _pro_graphic(d) or (0.97, 0.97, 0.97)
+        return mix((0.22, 0.22, 0.25), col, smoothstep(0.004, 0.014, abs(_pro_seam(d))))
+
+    def radius(d):  # shallow grooves along the seams catch the light
+        return 1.0 - 0.012 * (1.0 - smoothstep(0.0, 0.02, abs(_pro_seam(d))))
+    ball = surface(lambda u, v: mul(direction_of_uv(u, 1 - v), radius(direction_of_uv(u, 1 - v))), 128, 64)
     tex = sphere_texture(colour, 512, 256)
-    return Model("Pro Soccer Ball", [Part("Ball", ball_sphere(), mat("Pro_Panels", (1, 1, 1), 0.0, 0.3, tex),
+    return Model("Pro Soccer Ball", [Part("Ball", ball, mat("Pro_Panels", (1, 1, 1), 0.0, 0.3, tex),
                                           crease=80)], extras=SPHERICAL)
 
 
@@ -250,29 +296,58 @@ def golf_ball():
                  extras=SPHERICAL)
 
 
-def hockey_puck():
-    body = lathe([(0, -0.25), (0.95, -0.25), (1.0, -0.21), (1.0, 0.21), (0.95, 0.25), (0, 0.25)], 192,
-                 radial=lambda th, t: 1.0 - (0.012 * (0.5 + 0.5 * math.cos(90 * th)) if 0.3 < t < 0.7 else 0.0))
-    body.uv = None
+def _puck_emblem(u, v):
+    """The printed face: a white ring around a red disc with a white star."""
+    x, y = 2 * u - 1, 1 - 2 * v
+    r = math.hypot(x, y)
+    if r > 0.97:
+        return (0.1, 0.1, 0.11)
+    if r > 0.84:
+        return (0.96, 0.96, 0.94)
+    if r > 0.78:
+        return (0.1, 0.1, 0.11)
+    # five-pointed star: radius of the star outline in this direction
+    a = (math.atan2(x, y) % (TAU / 5)) - TAU / 10
+    inner, outer = 0.27, 0.62
+    t = abs(a) / (TAU / 10)
+    edge = outer * inner / (inner + (outer - inner) * t) if t > 0 else outer
+    if r < edge * 1.0:
+        return (0.97, 0.97, 0.95)
+    return (0.82, 0.1, 0.12)
 
-    def f(u, v):
-        r = 0.55 * v
-        th = TAU * u
-        return (r * math.cos(th), 0.252, r * math.sin(th))
-    top = surface(f, 64, 8, closed=False)
-    top.uv = [((p[0] + 0.55) / 1.1, (p[2] + 0.55) / 1.1) for p in top.pos]
-    if top.tris:
-        a, b, c = top.tris[len(top.tris) // 2]
-        n = cross(tuple(top.pos[b][i] - top.pos[a][i] for i in range(3)),
-                  tuple(top.pos[c][i] - top.pos[a][i] for i in range(3)))
-        if n[1] < 0:
-            top.flip()
-    # the puck lies flat: turn it to face the viewer like a coin
-    body.rotate((1, 0, 0), math.pi / 2)
-    top.rotate((1, 0, 0), math.pi / 2)
+
+def hockey_puck():
+    """A puck tilted back so the default front view shows its printed face
+    and the knurled band round its side."""
+    half = 0.33
+    band = 0.22
+
+    def knurl(th, t):
+        y = prof[min(int(round(t * (len(prof) - 1))), len(prof) - 1)][1]
+        if abs(y) > band:
+            return 1.0
+        s = 48 * th / TAU + y / 0.075
+        w = 48 * th / TAU - y / 0.075
+        g = max(0.0, 1 - abs(s - round(s)) / 0.22, 1 - abs(w - round(w)) / 0.22)
+        fade = smoothstep(band, band - 0.02, abs(y))
+        return 1.0 - 0.028 * g * fade
+    prof = [(0.0, -half), (0.5, -half), (0.93, -half), (0.975, -half + 0.012), (1.0, -half + 0.05)]
+    rows = 30
+    for k in range(rows + 1):
+        prof.append((1.0, -band - 0.01 + (2 * band + 0.02) * k / rows))
+    prof += [(1.0, half - 0.05), (0.975, half - 0.012), (0.93, half), (0.5, half), (0.0, half)]
+    body = lathe(prof, 288, radial=knurl)
+    body.uv = None
+    # the logo: a thin printed disc on the top face, texture coordinates 0..1 across it
+    lr = 0.8
+    logo = lathe([(0.0, half - 0.002), (lr, half - 0.002), (lr, half + 0.006), (0.0, half + 0.006)], 96)
+    logo.uv = [((p[0] + lr) / (2 * lr), (p[2] + lr) / (2 * lr)) for p in logo.pos]
+    for m in (body, logo):
+        m.rotate((1, 0, 0), math.radians(50))
     return Model("Hockey Puck", [
-        Part("Puck", body, mat("Rubber", (0.04, 0.04, 0.045), 0.0, 0.6), crease=45),
-        Part("Puck_Logo", top, mat("Puck_Logo", (0.12, 0.12, 0.13), 0.0, 0.5), crease=30)])
+        Part("Puck", body, mat("Rubber", (0.1, 0.1, 0.11), 0.0, 0.45), crease=50),
+        Part("Puck_Logo", logo, mat("Puck_Logo", (1, 1, 1), 0.0, 0.5,
+                                    image_from_function(256, 256, _puck_emblem)), crease=30)])
 
 
 def eight_ball():

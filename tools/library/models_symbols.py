@@ -100,37 +100,34 @@ def star():
 
 
 def diamond():
-    n = 16
-    table_r, girdle_r = 0.55, 1.0
-    crown_y, girdle_y, pav_y = 0.42, 0.0, -0.95
-    verts = []
-    for i in range(n // 2):  # table octagon
-        a = TAU * (i + 0.5) / (n // 2)
-        verts.append((table_r * math.cos(a), crown_y, table_r * math.sin(a)))
-    for i in range(n // 2):  # star facet points
-        a = TAU * i / (n // 2)
-        verts.append((0.8 * math.cos(a), 0.26, 0.8 * math.sin(a)))
-    for i in range(n):  # girdle top and bottom
-        a = TAU * i / n
-        verts.append((girdle_r * math.cos(a), girdle_y + 0.03, girdle_r * math.sin(a)))
-    for i in range(n):
-        a = TAU * i / n
-        verts.append((girdle_r * math.cos(a), girdle_y - 0.03, girdle_r * math.sin(a)))
-    verts.append((0, pav_y, 0))
-    T, S, G, H, C = 0, 8, 16, 32, 48
-    faces = [list(range(8))]
+    """Round brilliant cut: table, 8 star, 8 kite and 16 upper girdle facets on
+    the crown; girdle band; 8 main and 16 lower girdle facets down to the
+    culet. Every edge is shared by exactly two facets."""
+    deg = TAU / 8
+    table_r, table_y = 0.56, 0.36
+    star_r, star_y = 0.78, 0.27
+    girdle_y = 0.03
+    lower_r, lower_y = 0.55, -0.5
+    culet_y = -0.88
+
+    def ring(r, y, count, offset=0.0):
+        return [(r * math.cos(TAU * (k + offset) / count), y, r * math.sin(TAU * (k + offset) / count))
+                for k in range(count)]
+    verts = (ring(table_r, table_y, 8) + ring(star_r, star_y, 8, 0.5) + ring(1.0, girdle_y, 16) +
+             ring(1.0, -girdle_y, 16) + ring(lower_r, lower_y, 8, 0.5) + [(0.0, culet_y, 0.0)])
+    T, S, G, H, Q, C = 0, 8, 16, 32, 48, 56
+    faces = [[T + i for i in range(8)]]
     for i in range(8):
-        j = (i + 1) % 8
-        faces.append([T + i, T + j, S + j])           # star facets
-        faces.append([T + i, S + j, G + 2 * j])      # ... kite halves
-        faces.append([T + i, G + 2 * j, G + 2 * i + 1])
-        faces.append([T + i, G + 2 * i + 1, S + i])
-        faces.append([S + i, G + 2 * i + 1, G + 2 * i])
-        faces.append([S + j, G + 2 * i + 1, G + 2 * j])
-    for i in range(n):
-        j = (i + 1) % n
-        faces.append([G + i, G + j, H + j, H + i])
-        faces.append([H + i, H + j, C])
+        j, p = (i + 1) % 8, (i - 1) % 8
+        faces.append([T + i, T + j, S + i])                       # star facet
+        faces.append([T + i, S + p, G + 2 * i, S + i])             # kite (bezel) facet
+        faces.append([S + i, G + 2 * i, G + 2 * i + 1])           # upper girdle facets
+        faces.append([S + i, G + 2 * i + 1, G + (2 * i + 2) % 16])
+        faces.append([C, Q + p, H + 2 * i, Q + i])                 # pavilion main facet
+        faces.append([Q + i, H + 2 * i, H + 2 * i + 1])           # lower girdle facets
+        faces.append([Q + i, H + 2 * i + 1, H + (2 * i + 2) % 16])
+    for k in range(16):
+        faces.append([G + k, G + (k + 1) % 16, H + (k + 1) % 16, H + k])  # girdle band
     m = polyhedron_solid(verts, faces, 2400)
     return Model("Diamond", [Part("Diamond", m, mat("Diamond", (0.82, 0.92, 1.0), 0.6, 0.05), crease=0)])
 

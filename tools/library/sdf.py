@@ -63,3 +63,37 @@ def subtract(k, base, *cuts):
 
 def inside(f):
     return lambda p: f(p) < 0.0
+
+
+def half_space(normal, offset):
+    """Inside where dot(normal, p) > offset (normal need not be unit)."""
+    n = math.sqrt(sum(c * c for c in normal))
+    nx, ny, nz = (c / n for c in normal)
+    off = offset / n
+    return lambda p: off - (nx * p[0] + ny * p[1] + nz * p[2])
+
+
+def intersect(k, *fs):
+    def f(p):
+        d = fs[0](p)
+        for g in fs[1:]:
+            d = smax(d, g(p), k)
+        return d
+    return f
+
+
+def traced_radius(f, center=(0.0, 0.0, 0.0), rmax=2.0, eps=1e-3):
+    """Radius function for mesh.radial_surface: sphere-traces f inward from
+    rmax, so it finds the outermost surface along each ray. Much cheaper than
+    a fixed march; steps are shortened because blended distances overshoot."""
+    def r_of(d):
+        t = rmax
+        for _ in range(200):
+            dist = f((center[0] + d[0] * t, center[1] + d[1] * t, center[2] + d[2] * t))
+            if dist < eps:
+                return max(t, 0.0)
+            t -= max(dist * 0.8, eps * 0.5)
+            if t <= 0.0:
+                return 0.0
+        return t
+    return r_of
