@@ -31,17 +31,17 @@ std::atomic<uintptr_t> pluginCodeBegin{0}, pluginCodeEnd{0};
 std::atomic<bool> counting{false};
 std::atomic<long> pluginAllocations{0};
 
+}  // namespace
+
+#ifndef PL_SANITIZED
+namespace {
+
 void noteCaller(void* returnAddress) {
     if (!counting.load(std::memory_order_relaxed)) return;
     const auto at = reinterpret_cast<uintptr_t>(returnAddress);
     if (at >= pluginCodeBegin.load(std::memory_order_relaxed) && at < pluginCodeEnd.load(std::memory_order_relaxed))
         pluginAllocations.fetch_add(1, std::memory_order_relaxed);
 }
-
-}  // namespace
-
-#ifndef PL_SANITIZED
-namespace {
 
 using MallocFn = void* (*)(size_t);
 using CallocFn = void* (*)(size_t, size_t);

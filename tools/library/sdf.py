@@ -43,13 +43,18 @@ def smax(a, b, k):
     return -smin(-a, -b, k)
 
 
-def union(k, *fs):
+def _blend(op, k, fs):
+    """Folds the distances of fs with the smooth operator op."""
     def f(p):
         d = fs[0](p)
         for g in fs[1:]:
-            d = smin(d, g(p), k)
+            d = op(d, g(p), k)
         return d
     return f
+
+
+def union(k, *fs):
+    return _blend(smin, k, fs)
 
 
 def subtract(k, base, *cuts):
@@ -74,12 +79,7 @@ def half_space(normal, offset):
 
 
 def intersect(k, *fs):
-    def f(p):
-        d = fs[0](p)
-        for g in fs[1:]:
-            d = smax(d, g(p), k)
-        return d
-    return f
+    return _blend(smax, k, fs)
 
 
 def traced_radius(f, center=(0.0, 0.0, 0.0), rmax=2.0, eps=1e-3):
