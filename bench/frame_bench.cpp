@@ -6,18 +6,19 @@
 //   frame_bench [--plugin PATH] [benchmark flags]
 //
 // The shader cache is turned off, so InitGL pays the real compile every time.
+#include "bench_options.h"
 #include "ratio_reporter.h"
 
 #include "host/egl_context.h"
 #include "host/instance.h"
 #include "host/plugin_library.h"
 #include "plugin/param_table.h"
+#include "support/video_texture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,13 +46,7 @@ GLuint makeVideo() {
             p[2] = uint8_t(((x / 40 + y / 40) & 1) * 200);
             p[3] = 255;
         }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return pl::test::textureOf(kWidth, kHeight, pixels);
 }
 
 // The floor: what a host does with no effect at all.
@@ -112,12 +107,7 @@ void reportInitGl() {
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string pluginFile = PL_PLUGIN_FILE;
-    for (size_t i = 1; i + 1 < args.size(); ++i)
-        if (std::strcmp(args[i], "--plugin") == 0) {
-            pluginFile = args[i + 1];
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            break;
-        }
+    if (const char* value = pl::bench::takeOption(args, "--plugin")) pluginFile = value;
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     setenv("PL_OFFLINE", "1", 1);  // models load before the frame that asks for them
 

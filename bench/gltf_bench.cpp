@@ -14,12 +14,12 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_options.h"
 #include "bench/ratio_reporter.h"
 #include <meshoptimizer.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -248,12 +248,7 @@ void decodeOnly(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    for (size_t i = 1; i + 1 < args.size(); ++i)
-        if (std::strcmp(args[i], "--data") == 0) {
-            dataDirectory = args[i + 1];
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            break;
-        }
+    if (const char* value = pl::bench::takeOption(args, "--data")) dataDirectory = value;
     int count = int(args.size());
     prepareFiles();
     const fs::path plain = plainPath(), meshopt = meshoptPath();

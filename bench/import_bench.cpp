@@ -16,6 +16,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_options.h"
 #include "bench/ratio_reporter.h"
 
 #include <sys/resource.h>
@@ -270,12 +271,7 @@ bool measurePeak(const Format& format, const fs::path& path, long& usedKiB, size
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--read-once") == 0) return readOnce(argv[2], argv[3]);
     std::vector<char*> args(argv, argv + argc);
-    for (size_t i = 1; i + 1 < args.size(); ++i)
-        if (std::strcmp(args[i], "--data") == 0) {
-            dataDirectory = args[i + 1];
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            break;
-        }
+    if (const char* value = pl::bench::takeOption(args, "--data")) dataDirectory = value;
     int count = int(args.size());
     for (const Format& format : kFormats) ensureFile(format);
 

@@ -135,10 +135,7 @@ void convertGltfMaterials(const Document& doc, const std::string& directory, Imp
         material.blend = source.alphaMode == gltf::AlphaMode::kBlend;
         material.alphaCutoff = source.alphaMode == gltf::AlphaMode::kMask ? source.alphaCutoff : -1.0f;
 
-        material.screen = screenNumberOf(material.name);
-        material.logo = nameMarksLogo(material.name);
-        material.hollow = nameMarksHollow(material.name);
-        material.tint = nameMarksTint(material.name);
+        tagMaterialByName(material);
         model.materials.push_back(std::move(material));
     }
 }

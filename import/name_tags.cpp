@@ -1,5 +1,7 @@
 #include "import/name_tags.h"
 
+#include "import/imported_model.h"
+
 namespace pl {
 namespace {
 
@@ -66,6 +68,13 @@ bool nameMarksHollow(std::string_view name) { return contains(lowerCopy(name), "
 bool nameMarksTint(std::string_view name) {
     const std::string lower = lowerCopy(name);
     return contains(lower, "iris") || contains(lower, "tint");
+}
+
+void tagMaterialByName(ImportedMaterial& material) {
+    material.screen = screenNumberOf(material.name);
+    material.logo = nameMarksLogo(material.name);
+    material.hollow = nameMarksHollow(material.name);
+    material.tint = nameMarksTint(material.name);
 }
 
 }  // namespace pl

@@ -20,4 +20,9 @@ bool nameMarksLogo(std::string_view name);
 bool nameMarksHollow(std::string_view name);
 bool nameMarksTint(std::string_view name);
 
+struct ImportedMaterial;
+// Sets a material's screen number and its logo, hollow and tint marks from
+// its name, as every loader does.
+void tagMaterialByName(ImportedMaterial& material);
+
 }  // namespace pl

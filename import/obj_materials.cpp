@@ -126,10 +126,7 @@ void appendObjMaterials(const std::vector<tinyobj::material_t>& materials,
             material.occlusionTexture = textures.indexOf(source.ambient_texname);
 
         material.blend = source.dissolve < 0.999f;
-        material.screen = screenNumberOf(source.name);
-        material.logo = nameMarksLogo(source.name);
-        material.hollow = nameMarksHollow(source.name);
-        material.tint = nameMarksTint(source.name);
+        tagMaterialByName(material);
         model.materials.push_back(std::move(material));
     }
 }

@@ -4,6 +4,7 @@
 #include "model/gpu_model.h"
 
 #include "ffgl/ffglex/scoped_bindings.h"
+#include "ffgl/ffglex/textures.h"
 
 #include <algorithm>
 #include <cassert>
@@ -139,15 +140,7 @@ GLuint createJointTexture(const ImportedSkin& skin) {
     if (skin.joints.size() > kMaxJointTextureJoints) return 0;
     const GLsizei jointCount = static_cast<GLsizei>(std::max<size_t>(skin.joints.size(), 1));
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    ffglex::Scoped2DTextureBinding binding(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4 * jointCount, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return texture;
+    return ffglex::CreateClampedTexture(4 * jointCount, 1, GL_RGBA32F, GL_FLOAT, GL_NEAREST);
 }
 
 }  // namespace

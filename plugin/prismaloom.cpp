@@ -3,6 +3,7 @@
 #include "plugin/prismaloom.h"
 
 #include "ffgl/log.h"
+#include "ffgl/ffglex/textures.h"
 #include "ffgl/plugin_info.h"
 #include "plugin/presets.h"
 #include "plugin/thumbnail.h"
@@ -91,14 +92,10 @@ FFResult Prismaloom::DeInitGL() {
     graphics.glReady = false;
     graphics.targets.release();
     graphics.fade.release();
-    if (graphics.shared.defaultWhiteTexture) glDeleteTextures(1, &graphics.shared.defaultWhiteTexture);
-    if (graphics.shared.defaultNormalTexture) glDeleteTextures(1, &graphics.shared.defaultNormalTexture);
-    graphics.shared.defaultWhiteTexture = graphics.shared.defaultNormalTexture = 0;
-    if (logo.logoTexture) glDeleteTextures(1, &logo.logoTexture);
-    logo.logoTexture = 0;
+    ffglex::DeleteTexture(logo.logoTexture);
     // The kept logo picture is uploaded again after the next InitGL.
     if (!logo.logoPath.empty()) logo.logoDirty = true;
-    graphics.shared.release();  // the instance texture (the others are gone already)
+    graphics.shared.release();
     if (gpu) gpu->release();
     graphics.modelShader.FreeGLResources();
     graphics.brightPassShader.FreeGLResources();

@@ -3,6 +3,7 @@
 #include "render/render_targets.h"
 
 #include "ffgl/ffglex/scoped_bindings.h"
+#include "ffgl/ffglex/textures.h"
 #include "ffgl/log.h"
 
 #include <algorithm>
@@ -21,28 +22,14 @@ void deleteFramebuffer(GLuint& framebuffer) {
     framebuffer = 0;
 }
 
-void deleteTexture(GLuint& texture) {
-    if (texture) glDeleteTextures(1, &texture);
-    texture = 0;
-}
-
 void deleteRenderbuffer(GLuint& renderbuffer) {
     if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
     renderbuffer = 0;
 }
 
-// An empty colour texture, linear and clamped, bound to the active unit only
-// while it is made (the binding goes back to 0).
+// An empty colour texture, linear and clamped.
 GLuint createColorTexture(int32_t width, int32_t height, GLenum internalFormat, GLenum type) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    ffglex::Scoped2DTextureBinding binding(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return texture;
+    return ffglex::CreateClampedTexture(width, height, internalFormat, type, GL_LINEAR);
 }
 
 // A framebuffer with texture as colour attachment 0, left bound to
@@ -72,7 +59,7 @@ GLuint createRenderbuffer(GLenum internalFormat, int32_t width, int32_t height, 
 
 void FadeSnapshot::release() {
     deleteFramebuffer(framebuffer);
-    deleteTexture(texture);
+    ffglex::DeleteTexture(texture);
     width = height = 0;
     fadeTimer = 0.0f;
 }
@@ -158,7 +145,7 @@ bool RenderTargets::ensureTrailBuffers() {
     ffgl::log("Prismaloom: trail buffers unavailable");
     for (int i = 0; i < 2; ++i) {
         deleteFramebuffer(trailFramebuffers_[i]);
-        deleteTexture(trailTextures_[i]);
+        ffglex::DeleteTexture(trailTextures_[i]);
     }
     drainGlErrors();
     return false;
@@ -173,10 +160,10 @@ void RenderTargets::release() {
     }
     deleteRenderbuffer(colorRenderbuffer_);
     deleteRenderbuffer(depthRenderbuffer_);
-    deleteTexture(resolveTexture_);
+    ffglex::DeleteTexture(resolveTexture_);
     for (int i = 0; i < 2; ++i) {
-        deleteTexture(glowTextures_[i]);
-        deleteTexture(trailTextures_[i]);
+        ffglex::DeleteTexture(glowTextures_[i]);
+        ffglex::DeleteTexture(trailTextures_[i]);
     }
     width_ = height_ = 0;
     samples_ = -1;
@@ -190,16 +177,10 @@ bool RenderTargets::takeSnapshot(FadeSnapshot& snapshot, float fadeSeconds) cons
     ffglex::ScopedFBOBinding restoreBindings(0);
     if (!snapshot.framebuffer || snapshot.width != width_ || snapshot.height != height_) {
         deleteFramebuffer(snapshot.framebuffer);
-        deleteTexture(snapshot.texture);
+        ffglex::DeleteTexture(snapshot.texture);
         GLint callerTexture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &callerTexture);
-        glGenTextures(1, &snapshot.texture);
-        glBindTexture(GL_TEXTURE_2D, snapshot.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        snapshot.texture = createColorTexture(width_, height_, GL_RGBA8, GL_UNSIGNED_BYTE);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(callerTexture));
         snapshot.framebuffer = createTextureFramebuffer(snapshot.texture);
         snapshot.width = width_;

@@ -65,22 +65,6 @@ GLint bufferSize(GLuint buffer) {
     return size;
 }
 
-GLint textureLevel(GLuint texture, GLint level, GLenum name) {
-    GLint value = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, name, &value);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return value;
-}
-
-GLint textureParameter(GLuint texture, GLenum name) {
-    GLint value = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return value;
-}
-
 template <typename T>
 std::vector<T> textureContent(GLuint texture, GLenum type, size_t count) {
     std::vector<T> content(count);

@@ -20,22 +20,6 @@ GLint renderbufferParameter(GLuint renderbuffer, GLenum name) {
     return value;
 }
 
-GLint textureLevel(GLuint texture, GLenum name) {
-    GLint value = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return value;
-}
-
-GLint textureParameter(GLuint texture, GLenum name) {
-    GLint value = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return value;
-}
-
 std::vector<uint8_t> textureBytes(GLuint texture, size_t count) {
     std::vector<uint8_t> bytes(count);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -192,9 +176,9 @@ TEST_F(RenderTargetsTest, TargetsHaveTheirFormatsAndSizes) {
         };
         for (const Texture& t : textures) {
             EXPECT_TRUE(framebufferComplete(t.framebuffer));
-            EXPECT_EQ(textureLevel(t.texture, GL_TEXTURE_WIDTH), t.width);
-            EXPECT_EQ(textureLevel(t.texture, GL_TEXTURE_HEIGHT), t.height);
-            EXPECT_EQ(textureLevel(t.texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+            EXPECT_EQ(textureLevel(t.texture, 0, GL_TEXTURE_WIDTH), t.width);
+            EXPECT_EQ(textureLevel(t.texture, 0, GL_TEXTURE_HEIGHT), t.height);
+            EXPECT_EQ(textureLevel(t.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
             EXPECT_EQ(textureParameter(t.texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
             EXPECT_EQ(textureParameter(t.texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
             EXPECT_EQ(textureParameter(t.texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -285,9 +269,9 @@ TEST_F(RenderTargetsTest, TrailTargetsComeOnFirstUseAndGoWithEveryRelease) {
     EXPECT_FALSE(targets.trailsCleared());
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(framebufferComplete(targets.trailFramebuffer(i)));
-        EXPECT_EQ(textureLevel(targets.trailTexture(i), GL_TEXTURE_WIDTH), 40);
-        EXPECT_EQ(textureLevel(targets.trailTexture(i), GL_TEXTURE_HEIGHT), 20);
-        EXPECT_EQ(textureLevel(targets.trailTexture(i), GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
+        EXPECT_EQ(textureLevel(targets.trailTexture(i), 0, GL_TEXTURE_WIDTH), 40);
+        EXPECT_EQ(textureLevel(targets.trailTexture(i), 0, GL_TEXTURE_HEIGHT), 20);
+        EXPECT_EQ(textureLevel(targets.trailTexture(i), 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
         EXPECT_EQ(textureParameter(targets.trailTexture(i), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
         EXPECT_EQ(textureParameter(targets.trailTexture(i), GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
     }
@@ -335,7 +319,7 @@ TEST_F(RenderTargetsTest, SnapshotCopiesTheResolvedSceneAndStartsTheFade) {
         ASSERT_EQ(snapshot.width, w);
         ASSERT_EQ(snapshot.height, h);
         ASSERT_TRUE(framebufferComplete(snapshot.framebuffer));
-        EXPECT_EQ(textureLevel(snapshot.texture, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+        EXPECT_EQ(textureLevel(snapshot.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
         EXPECT_EQ(textureParameter(snapshot.texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
         EXPECT_EQ(textureParameter(snapshot.texture, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
         const std::vector<uint8_t> bytes = textureBytes(snapshot.texture, size_t(w) * h * 4);
@@ -412,9 +396,9 @@ TEST_F(RenderTargetsTest, SharedTexturesHoldTheirDefaults) {
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.texture, 0u);
-        EXPECT_EQ(textureLevel(c.texture, GL_TEXTURE_WIDTH), c.width);
-        EXPECT_EQ(textureLevel(c.texture, GL_TEXTURE_HEIGHT), 1);
-        EXPECT_EQ(textureLevel(c.texture, GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(c.format));
+        EXPECT_EQ(textureLevel(c.texture, 0, GL_TEXTURE_WIDTH), c.width);
+        EXPECT_EQ(textureLevel(c.texture, 0, GL_TEXTURE_HEIGHT), 1);
+        EXPECT_EQ(textureLevel(c.texture, 0, GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(c.format));
         EXPECT_EQ(textureParameter(c.texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
         EXPECT_EQ(textureParameter(c.texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
         if (!c.content.empty()) {
