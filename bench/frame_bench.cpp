@@ -1,7 +1,8 @@
 // What the effect costs a host on this machine: the time InitGL takes to
 // build the six programs, and frames per second at 1280 x 720 for a few
 // typical looks, each as a ratio to the floor every effect pays (the host's
-// own clear and blit of the input on the same context).
+// own clear and blit of the input on the same context), and the cost of 64
+// and 1024 copies of the Cube as ratios to the single Cube.
 //
 //   frame_bench [--plugin PATH] [benchmark flags]
 //
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
         {"Torus, Wireframe", {{pl::kShape, 4.0f}, {pl::kRenderMode, 2.0f}}},
         {"Torus, Points", {{pl::kShape, 4.0f}, {pl::kRenderMode, 5.0f}}},
         {"Torus, glow + trails", {{pl::kShape, 4.0f}, {pl::kGlow, 0.6f}, {pl::kTrails, 0.6f}}},
+        {"Cube x 1", {{pl::kShape, 1.0f}}},
+        {"Cube x 64, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 8.0f}, {pl::kRows, 8.0f}}},
+        {"Cube x 1024, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 16.0f}, {pl::kRows, 16.0f},
+                               {pl::kLayers, 4.0f}}},
     };
     // Real time: the GL driver's worker threads do most of the work.
     benchmark::RegisterBenchmark("host clear + blit", hostClearAndBlit)
@@ -157,6 +162,12 @@ int main(int argc, char** argv) {
         const double s = reporter.seconds[name];
         if (s <= 0) continue;
         std::printf("  %-22s %6.1f fps   %5.1f x the floor's time\n", name.c_str(), 1.0 / s, floor > 0 ? s / floor : 0.0);
+    }
+    const double single = reporter.seconds["Cube x 1"];
+    if (single > 0) {
+        std::printf("\nCopies of the Cube, time per frame as a ratio to the single Cube\n");
+        for (const char* name : {"Cube x 64, Grid", "Cube x 1024, Grid"})
+            if (reporter.seconds[name] > 0) std::printf("  %-22s %5.2f x\n", name, reporter.seconds[name] / single);
     }
     glDeleteFramebuffers(1, &rig.videoFramebuffer);
     glDeleteTextures(1, &rig.video);

@@ -33,4 +33,37 @@ float wrapAngle(float radians);
 // the Rotate parameters and tells the host. Pure; no allocation.
 void startFaceFront(MotionState& motion, const float rotateDegrees[3]);
 
+// The two clocks of one frame: flowDt drives Flow, the wave and the wobble
+// (0 while Freeze is on); spinDt drives every spin (0 while Freeze or Freeze
+// Spin is on, and while a Face Front return runs).
+struct MotionSteps {
+    float flowDt = 0.0f;
+    float spinDt = 0.0f;
+};
+MotionSteps motionSteps(const MotionState& motion, float dt, bool freeze, bool freezeSpin);
+
+// The model's own spin for one frame. spinTurns: Spin X, Y, Z in turns per
+// second; Bass Spin adds to Y on the beat. A running Face Front return then
+// eases every spin angle, the array angles and the spin phase towards 0 over
+// 0.6 s, and stops when its timer runs out.
+void advanceModelSpin(MotionState& motion, const float spinTurns[3], float bassSpin, float beatPulse,
+                      const MotionSteps& steps, float dt);
+
+// A new model starts facing its own front: spin angles 0, no Face Front return.
+void resetModelSpin(MotionState& motion);
+
+// Burst's explode envelope at sceneTime: a fast rise over the first 15 % of
+// Burst Time (at least 0.1 s), a slow fall over the rest, 0 outside.
+float burstEnvelope(double sceneTime, double burstStart, float burstTime);
+
+// The copies' phases for one frame: Flow, the wave (in turns, within ±1), the
+// array spin (within ±2π) and the random spin.
+struct CopyMotionParams {
+    float flow = 0.0f;
+    float waveSpeed = 0.0f;
+    float arraySpinY = 0.0f, arraySpinZ = 0.0f;  // half turns per second
+    float randomSpin = 0.0f;
+};
+void advanceCopyPhases(MotionState& motion, const CopyMotionParams& params, const MotionSteps& steps);
+
 }  // namespace pl

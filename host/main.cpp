@@ -79,7 +79,16 @@ CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
         ->allow_extra_args(false);
     command->add_option("--out", options->outDirectory, "Folder for frame_0000.png, frame_0001.png, ...");
     command->add_option("--contact-sheet", options->contactSheetPath,
-                        "PNG file with up to 12 evenly spaced frames in a labelled grid");
+                        "PNG file with evenly spaced frames (the first and the last among them) in a grid, "
+                        "each labelled with its frame number and time");
+    command->add_option("--sheet-cells", options->sheetCells,
+                        "Frames on the contact sheet, 1 .. 64 (fewer when the run is shorter); 4 to a row for "
+                        "up to 12, else 8 to a row")
+        ->capture_default_str();
+    command->add_option("--label", options->labelParameter,
+                        "Label each contact sheet cell with the value this parameter holds when the frame is "
+                        "drawn (options by their label) and the frame number, e.g. --label Multiply gives "
+                        "\"GRID  FRAME 3\"");
     command->footer("Sets PL_OFFLINE, so the same command gives the same frames. The plug-in file comes from "
                     "the global --plugin PATH option.");
     return [&globals, options] {

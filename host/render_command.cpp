@@ -39,6 +39,10 @@ bool checkOptions(const RenderOptions& options, CheckedOptions& checked, std::st
         error = "--fps must be above 0 and at most 1000";
         return false;
     }
+    if (options.sheetCells < 1 || options.sheetCells > kContactSheetMaxCells) {
+        error = "--sheet-cells must be from 1 to " + std::to_string(kContactSheetMaxCells);
+        return false;
+    }
     if (options.outDirectory.empty() && options.contactSheetPath.empty()) {
         error = "nothing to write: give --out DIR, --contact-sheet FILE or both";
         return false;
@@ -68,6 +72,10 @@ std::string frameFileName(const std::string& directory, int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", frame);
     return (std::filesystem::path(directory) / name).string();
+}
+
+std::string unknownParameter(const std::string& name) {
+    return "unknown parameter \"" + name + "\" (`prismaloom info` lists them)";
 }
 
 // One parameter change: before the first frame, or before a given frame.
@@ -113,13 +121,21 @@ bool collectAssignments(const RenderOptions& options, const std::vector<Paramete
     }
     for (const Assignment& assignment : out) {
         if (findParameter(entries, assignment.setting.name) == nullptr) {
-            error = "unknown parameter \"" + assignment.setting.name + "\" (`prismaloom info` lists them)";
+            error = unknownParameter(assignment.setting.name);
             return false;
         }
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Assignment& a, const Assignment& b) { return a.frame < b.frame; });
     return true;
+}
+
+// The value of the --label parameter as the plug-in holds it now, for a sheet
+// cell: options by their short label ("Grid" of "Grid · rows and columns").
+std::string cellValue(const PluginInstance& instance, const ParameterEntry& entry) {
+    std::string value = describeValue(instance, entry);
+    if (entry.type == FF_TYPE_OPTION) value = value.substr(0, value.find(" · "));
+    return value;
 }
 
 void reportProgress(std::ostream& err, int done, int total, double seconds) {
@@ -166,6 +182,11 @@ int runRender(const RenderOptions& options, std::ostream& err) {
     const std::vector<ParameterEntry>& entries = session->parameters();
     std::vector<Assignment> assignments;
     if (!collectAssignments(options, entries, assignments, error)) return fail(error);
+    const ParameterEntry* labelEntry = nullptr;
+    if (!options.labelParameter.empty()) {
+        labelEntry = findParameter(entries, options.labelParameter);
+        if (labelEntry == nullptr) return fail(unknownParameter(options.labelParameter));
+    }
     size_t nextAssignment = 0;
     std::string appliedLine;
     for (; nextAssignment < assignments.size() && assignments[nextAssignment].frame < 0; ++nextAssignment) {
@@ -194,7 +215,8 @@ int runRender(const RenderOptions& options, std::ostream& err) {
 
     if (!testCard) session->setInput(std::move(inputPixels));
     std::unique_ptr<ContactSheet> sheet;
-    if (!options.contactSheetPath.empty()) sheet = std::make_unique<ContactSheet>(options.frames, width, height);
+    if (!options.contactSheetPath.empty())
+        sheet = std::make_unique<ContactSheet>(options.frames, options.sheetCells, width, height);
 
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&start] {
@@ -217,11 +239,16 @@ int runRender(const RenderOptions& options, std::ostream& err) {
             if (!ok) return 1;
         }
 
+        // Read back after this frame's changes: the value the frame is drawn with.
+        std::string labelValue;
+        if (sheet && labelEntry != nullptr && sheet->wants(frame)) labelValue = cellValue(instance, *labelEntry);
+
         if (!session->drawFrame(pixels)) {
             if (options.progressInPlace) err << '\n';
             return fail("the plug-in failed to draw frame " + std::to_string(frame));
         }
-        if (sheet && sheet->wants(frame)) sheet->add(frame, seconds, pixels);
+        if (sheet && labelEntry != nullptr) sheet->addWithValue(frame, labelValue, pixels);
+        else if (sheet) sheet->add(frame, seconds, pixels);
         if (!options.outDirectory.empty()) {
             unpremultiplyAlpha(pixels);
             const std::string path = frameFileName(options.outDirectory, frame);

@@ -1,5 +1,6 @@
 // `prismaloom render`: renders frames through plugMain exactly as a host does
-// and writes them as PNG files, and optionally a contact sheet of the run.
+// and writes them as PNG files, and optionally a contact sheet of the run
+// (host/contact_sheet.h).
 //
 // Per frame: FF_SET_TIME with frame / fps, the input picture (or the built-in
 // test card) as a GL_TEXTURE_2D input of the output size, the host framebuffer
@@ -30,7 +31,11 @@ struct RenderOptions {
     // a host sends a change the user makes while the clip plays.
     std::vector<std::string> changes;
     std::string outDirectory;       // frame_0000.png ... (created when missing)
-    std::string contactSheetPath;   // PNG of up to 12 evenly spaced frames
+    std::string contactSheetPath;   // PNG of sheetCells evenly spaced frames (fewer when the run is shorter)
+    int sheetCells = 12;            // 1 .. 64
+    // A parameter name: each sheet cell is labelled with the value the
+    // parameter holds when its frame is drawn instead of the frame's time.
+    std::string labelParameter;
     bool progressInPlace = false;   // rewrite one progress line per frame (stderr is a terminal)
 };
 

@@ -3,11 +3,11 @@
 // host's framebuffer, with the host's GL state saved and given back.
 //
 // Steps whose subsystems are not built yet run with neutral values, each at a
-// named seam below: audio (all values 0), animation (the rest pose), copies
-// (one placement at Position X/Y/Z), the logo (none) and the screen textures
-// (none).
+// named seam below: audio (all values 0), animation (the rest pose), the logo
+// (none) and the screen textures (none).
 #include "plugin/prismaloom.h"
 
+#include "copies/update_copies.h"
 #include "model/node_transforms.h"
 #include "render/post_passes.h"
 #include "render/scene_setup.h"
@@ -78,22 +78,6 @@ struct SavedHostState {
 
 }  // namespace
 
-int32_t Prismaloom::placeCopies() {
-    // Copies seam: one identity placement moved by Position X/Y/Z; hue offset 0, seed 0.
-    const float texels[pl::kInstanceTexelsPerCopy * 4] = {
-        1.0f, 0.0f, 0.0f, 0.0f,
-        0.0f, 1.0f, 0.0f, 0.0f,
-        0.0f, 0.0f, 1.0f, 0.0f,
-        paramValue(pl::kPositionX), paramValue(pl::kPositionY), paramValue(pl::kPositionZ), 1.0f,
-        0.0f, 0.0f, 0.0f, 0.0f,
-    };
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, graphics.shared.instanceTexture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pl::kInstanceTexelsPerCopy, 1, GL_RGBA, GL_FLOAT, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return 1;
-}
-
 void Prismaloom::poseModel(const pl::BuiltModel& model) {
     // Animation seam: the rest pose, through the same joint upload as an animation.
     pl::worldMatrices(model.nodes, model.nodeOrder, scratch.nodeWorld);
@@ -161,9 +145,12 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     const std::shared_ptr<const pl::BuiltModel>& model = currentModel();
     if (!model || !gpu) return FF_FAIL;
 
-    // 10. Motion seam: spin angles as they stand (only Face Front sets them so far).
-    const bool frozen = paramValue(pl::kFreeze) > 0.5f;
-    pl::advanceWobbleClock(timing.wobbleClock, paramValue(pl::kWobbleSpeed), frozen ? 0.0f : dt);
+    // 10. Motion: the model's spin and the Face Front return, the wobble clock, the pose.
+    const pl::MotionSteps steps = pl::motionSteps(timing.motion, dt, paramValue(pl::kFreeze) > 0.5f,
+                                                  paramValue(pl::kFreezeSpin) > 0.5f);
+    const float spinTurns[3] = {paramValue(pl::kSpinX), paramValue(pl::kSpinY), paramValue(pl::kSpinZ)};
+    pl::advanceModelSpin(timing.motion, spinTurns, paramValue(pl::kBassSpin), audio.beatPulse, steps, dt);
+    pl::advanceWobbleClock(timing.wobbleClock, paramValue(pl::kWobbleSpeed), steps.flowDt);
     poseModel(*model);
 
     // 11. Scene.
@@ -172,14 +159,25 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     sceneInputs.viewportWidth = static_cast<float>(width);
     sceneInputs.viewportHeight = static_cast<float>(height);
     for (int axis = 0; axis < 3; ++axis) sceneInputs.spinAngle[axis] = timing.motion.spinAngle[axis];
+    sceneInputs.burstEnvelope =
+        pl::burstEnvelope(timing.sceneTime, timing.motion.burstStart, paramValue(pl::kBurstTime));
     sceneInputs.bassEnvelope = audio.bassEnvelope;
     sceneInputs.beatPulse = audio.beatPulse;
     sceneInputs.spectrumLevel = audio.spectrumLevel;
     const pl::SceneSetup scene =
         pl::computeScene(*model, pl::sceneParamsFrom(parameters.paramValues.data()), sceneInputs);
 
-    // 12. Copies.
-    const int32_t copyCount = placeCopies();
+    // 12. Copies: placements into the instance texture.
+    pl::CopyFrameInputs copyInputs;
+    copyInputs.viewportWidth = static_cast<float>(width);
+    copyInputs.viewportHeight = static_cast<float>(height);
+    copyInputs.bassEnvelope = audio.bassEnvelope;
+    copyInputs.beatPulse = audio.beatPulse;
+    copyInputs.modelLoaded = true;
+    copyInputs.triangleCount = model->triangleCount;
+    copyInputs.pointCount = model->pointCount;
+    const int32_t copyCount = pl::updateCopies(parameters.paramValues.data(), timing.motion, steps, copyInputs,
+                                               scratch.copies, graphics.shared.instanceTexture);
 
     // 13. Render targets.
     const int32_t samples = pl::sceneSampleCount(nearestParam(pl::kAntialias), graphics.shared.maxSamples);

@@ -172,8 +172,7 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         const float fadeSeconds = paramValue(pl::kModelFade);
         if (fadeSeconds > 0.01f && graphics.targets.resolveFramebuffer() != 0 && timing.frameCounter >= 3)
             graphics.targets.takeSnapshot(graphics.fade, fadeSeconds);
-        timing.motion.spinAngle[0] = timing.motion.spinAngle[1] = timing.motion.spinAngle[2] = 0.0f;
-        timing.motion.faceFrontTimer = 0.0f;
+        pl::resetModelSpin(timing.motion);
     }
     gpuModel->upload(model);
 

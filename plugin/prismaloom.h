@@ -13,6 +13,7 @@
 #pragma once
 
 #include "copies/motion_state.h"
+#include "copies/update_copies.h"
 #include "ffgl/ffglex/screen_quad.h"
 #include "ffgl/ffglex/shader.h"
 #include "ffgl/plugin_base.h"
@@ -92,9 +93,6 @@ private:
     // The frame: every step from the time step to the composite into the
     // host's framebuffer; FF_FAIL when nothing was drawn. [GL thread]
     FFResult processFrame(const ProcessOpenGLStruct& frame);
-    // Seam until the copies land: one placement at Position X/Y/Z, no hue
-    // offset, seed 0, written into the instance texture; returns the copy count.
-    int32_t placeCopies();
     // Seam until animation sampling lands: the node world matrices of the rest
     // pose and every skin's joint matrices (world x inverse bind) uploaded.
     void poseModel(const pl::BuiltModel& model);
@@ -153,6 +151,7 @@ private:
     struct FrameScratch {
         std::vector<pl::Matrix4> nodeWorld;
         std::vector<pl::Matrix4> joints;
+        pl::CopyScratch copies;
     } scratch;
 
     // 5. Time and motion.

@@ -6,6 +6,8 @@
 // Construction and destruction make no GL calls.
 #pragma once
 
+#include "copies/copy_layout.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -14,8 +16,7 @@ namespace pl {
 
 // Five RGBA float texels per copy (four matrix columns, then hue offset and
 // seed) for up to 1024 copies.
-inline constexpr int32_t kInstanceTexelsPerCopy = 5;
-inline constexpr int32_t kInstanceTextureWidth = 1024 * kInstanceTexelsPerCopy;
+inline constexpr int32_t kInstanceTextureWidth = kMaxCopies * kInstanceTexelsPerCopy;
 
 struct SharedTextures {
     GLuint defaultWhiteTexture = 0;   // 1x1 RGBA8 (255, 255, 255, 255), nearest

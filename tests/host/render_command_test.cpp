@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,16 @@ RgbaImage readPng(const fs::path& path) {
                            << colour[2] << ",255";
         }
     return ::testing::AssertionSuccess();
+}
+
+// The pixels of a w x h block at (x0, y0), RGBA8 row by row.
+std::vector<uint8_t> block(const RgbaImage& image, int x0, int y0, int w, int h) {
+    std::vector<uint8_t> out;
+    for (int y = y0; y < y0 + h; ++y) {
+        const auto row = image.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * image.width + x0) * 4;
+        out.insert(out.end(), row, row + w * 4);
+    }
+    return out;
 }
 
 // The four corners of a frame region at (left, top) of width x height show the quadrant picture.
@@ -176,6 +187,9 @@ TEST_F(RenderCommand, BadRequestsFailWithAClearMessageAndWriteNothing) {
         {{"--size", "96"}, "--size \"96\": give WxH"},
         {{"--size", "0x10"}, "--size \"0x10\": give WxH"},
         {{"--fps", "0"}, "--fps must be above 0"},
+        {{"--sheet-cells", "0"}, "--sheet-cells must be from 1 to 64"},
+        {{"--sheet-cells", "65"}, "--sheet-cells must be from 1 to 64"},
+        {{"--label", "Sparkle"}, "unknown parameter \"Sparkle\""},
         {{"--plugin", notAPicture.string()}, "not an FFGL plug-in"},
         {{"--at", "Shape=Cube"}, "--at \"Shape=Cube\" is not of the form \"FRAME:Name=value\""},
         {{"--at", "1:Shape=Cube"}, "--at \"1:Shape=Cube\": frame 1 is not one of the frames 0 .. 0"},
@@ -258,28 +272,34 @@ TEST_F(RenderCommand, TimedChangesReachThePlugInBeforeTheirFrame) {
     EXPECT_TRUE(fs::exists(dir / "frames" / "frame_0003.png"));
 }
 
-TEST_F(RenderCommand, ContactSheetHoldsUpToTwelveEvenlySpacedFramesInAGrid) {
+TEST_F(RenderCommand, ContactSheetHoldsTheAskedNumberOfFramesInAGrid) {
     const fs::path picture = dir / "input.png";
     struct Case {
         int frames;
+        std::string sheetCells;  // empty: the default, 12
         std::string size;
         int width, height;  // of the sheet
         int cellWidth, cellHeight;
     };
     // Cells are the frame size up to 320 wide, 8 pixels apart, a 16-pixel label under each;
-    // at most 4 columns.
+    // at most 4 columns for up to 12 cells, 8 for more.
     const Case cases[] = {
-        {3, "64x36", 3 * 64 + 4 * 8, 36 + 16 + 2 * 8, 64, 36},
-        {20, "64x36", 4 * 64 + 5 * 8, 3 * (36 + 16) + 4 * 8, 64, 36},
-        {1, "640x360", 320 + 2 * 8, 180 + 16 + 2 * 8, 320, 180},
+        {3, "", "64x36", 3 * 64 + 4 * 8, 36 + 16 + 2 * 8, 64, 36},
+        {20, "", "64x36", 4 * 64 + 5 * 8, 3 * (36 + 16) + 4 * 8, 64, 36},
+        {1, "", "640x360", 320 + 2 * 8, 180 + 16 + 2 * 8, 320, 180},
+        {20, "16", "64x36", 8 * 64 + 9 * 8, 2 * (36 + 16) + 3 * 8, 64, 36},
+        {10, "20", "64x36", 4 * 64 + 5 * 8, 3 * (36 + 16) + 4 * 8, 64, 36},  // 10 cells: the run is shorter
+        {5, "1", "64x36", 64 + 2 * 8, 36 + 16 + 2 * 8, 64, 36},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + c.size);
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + c.size + ", --sheet-cells " + c.sheetCells);
         writeQuadrantPicture(picture, 64, 36);
         const fs::path sheetPath = dir / "sheets" / "sheet.png";
-        const ToolRun run = render(joined({"--input", picture.string(), "--size", c.size, "--frames",
-                                           std::to_string(c.frames), "--contact-sheet", sheetPath.string()},
-                                          kVideoInCorners));
+        std::vector<std::string> args = joined({"--input", picture.string(), "--size", c.size, "--frames",
+                                                std::to_string(c.frames), "--contact-sheet", sheetPath.string()},
+                                               kVideoInCorners);
+        if (!c.sheetCells.empty()) args = joined(args, {"--sheet-cells", c.sheetCells});
+        const ToolRun run = render(args);
         ASSERT_EQ(run.exitCode, 0) << run.messages;
         const RgbaImage sheet = readPng(sheetPath);
         EXPECT_EQ(sheet.width, c.width);
@@ -287,6 +307,29 @@ TEST_F(RenderCommand, ContactSheetHoldsUpToTwelveEvenlySpacedFramesInAGrid) {
         // The first cell shows the first frame the right way up.
         if (sheet.width == c.width && sheet.height == c.height) expectQuadrantCorners(sheet, 8, 8, c.cellWidth, c.cellHeight);
     }
+}
+
+TEST_F(RenderCommand, LabelNamesTheValueEachSheetFrameIsDrawnWith) {
+    // Frames 0, 2 and 4 go on the sheet: Shaded, Points (given by its value), and
+    // Shaded again (by value, so an echo of the --at text would read "0").
+    const fs::path sheetPath = dir / "sheet.png";
+    const ToolRun run = render({"--frames", "5", "--sheet-cells", "3", "--size", "160x90", "--label", "render mode",
+                                "--set", "Render Mode=Shaded", "--at", "1:Render Mode=Wireframe", "--at",
+                                "2:Render Mode=5", "--at", "4:Render Mode=0", "--contact-sheet", sheetPath.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.messages;
+    const RgbaImage sheet = readPng(sheetPath);
+    ASSERT_EQ(sheet.width, 3 * 160 + 4 * 8);
+    ASSERT_EQ(sheet.height, 90 + 16 + 2 * 8);
+    // Each cell's label strip; its left part holds the value, the frame number follows.
+    const auto strip = [&sheet](int cell, int width) { return block(sheet, 8 + cell * (160 + 8), 8 + 90, width, 16); };
+    const int valueWidth = 48;  // "SHADED" at the large text size
+    const std::vector<uint8_t> first = strip(0, valueWidth);
+    bool text = false;  // label pixels are light grey on the dark sheet
+    for (size_t i = 0; i < first.size(); i += 4) text = text || first[i] > 200;
+    EXPECT_TRUE(text) << "no label text";
+    EXPECT_EQ(first, strip(2, valueWidth)) << "the same value should read the same";
+    EXPECT_NE(first, strip(1, valueWidth)) << "Points should not read as Shaded";
+    EXPECT_NE(strip(0, 160), strip(2, 160)) << "the frame numbers should differ";
 }
 
 }  // namespace

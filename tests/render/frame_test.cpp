@@ -110,9 +110,10 @@ protected:
         ASSERT_TRUE(target) << error;
         plugin = instantiate(kWidth, kHeight);
         ASSERT_TRUE(plugin);
-        // A red Cube drawn without lighting.
+        // A red Cube drawn without lighting, held still: these tests look at
+        // the front face where it stands, so the default Spin Y is turned off.
         set({{kShape, 1.0f}, {kRenderMode, 9.0f}, {kSurface, 1.0f}, {kColor, 0.0f}, {kColorSat, 1.0f},
-             {kColorBri, 1.0f}, {kColorAlpha, 1.0f}});
+             {kColorBri, 1.0f}, {kColorAlpha, 1.0f}, {kSpinY, 0.0f}});
     }
 
     void TearDown() override {
@@ -130,20 +131,9 @@ protected:
     std::vector<uint8_t> drawFrame(GLuint input = 0) { return drawFrameOf(*plugin, input); }
 
     std::vector<uint8_t> drawFrameOf(host::PluginInstance& instance, GLuint input = 0) {
-        target->bind();
-        FFGLTextureStruct texture{};
-        texture.Width = texture.HardwareWidth = inputWidth;
-        texture.Height = texture.HardwareHeight = inputHeight;
-        texture.Handle = input;
-        FFGLTextureStruct* inputs[1] = {&texture};
-        ProcessOpenGLStruct frame{};
-        frame.numInputTextures = input ? 1 : 0;
-        frame.inputTextures = input ? inputs : nullptr;
-        frame.HostFBO = target->framebuffer();
-        library->callPtr(FF_SET_TIME, &frameTime, instance.id());
+        const double time = frameTime;
         frameTime += 1.0 / 60.0;
-        EXPECT_EQ(library->callPtr(FF_PROCESS_OPENGL, &frame, instance.id()).UIntValue, FF_SUCCESS);
-        return target->readPixels();
+        return drawFrameInto(instance, *target, time, input, inputWidth, inputHeight);
     }
 
     void resize(host::PluginInstance& instance, FFUInt32 width, FFUInt32 height) {

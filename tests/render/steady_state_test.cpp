@@ -308,6 +308,29 @@ TEST_F(SteadyState, HundredFramesAllocateNothingAndCreateNoGlObjects) {
     }
 }
 
+TEST_F(SteadyState, EveryMultiplyLayoutAtItsMostCopiesAllocatesNothing) {
+    // Every per-copy step runs: flow, wave, taper, random rotation, spin and
+    // size, Align, array spin and hue spread, on as many copies as each layout
+    // makes (1024 for Grid 16 x 16 x 4).
+    const std::pair<uint32_t, float> motion[] = {
+        {kShape, 1.0f}, {kCopies, 64.0f}, {kColumns, 16.0f}, {kRows, 16.0f}, {kLayers, 4.0f},
+        {kFlow, 0.4f}, {kWave, 0.5f}, {kTaper, 0.4f}, {kAlign, 1.0f}, {kArraySpinY, 0.3f},
+        {kRotateStep, 15.0f}, {kRandomRotate, 0.5f}, {kRandomSpin, 0.5f}, {kRandomSize, 0.5f},
+        {kHueSpread, 1.0f}};
+    for (const auto& [index, value] : motion) ASSERT_EQ(plugin->setFloat(index, value), FF_SUCCESS);
+    for (int mode = 1; mode <= 14; ++mode) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(plugin->setFloat(kMultiply, static_cast<float>(mode)), FF_SUCCESS);
+        for (int i = 0; i < 3; ++i) drawFrame();
+        {
+            Counting counter;
+            for (int i = 0; i < 20; ++i) drawFrame();
+        }
+        EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
+        EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
+    }
+}
+
 TEST_F(SteadyState, TheCountersSeeTheFirstFrame) {
     // The first frame builds the render targets and the model: both counters
     // must notice, or the test above proves nothing.

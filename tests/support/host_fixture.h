@@ -41,6 +41,27 @@ protected:
         return instance;
     }
 
+    // One frame as a host draws it: the time, then ProcessOpenGL into target
+    // with input (0: no input video) of the given size; the picture read back
+    // (bottom row first).
+    static std::vector<uint8_t> drawFrameInto(host::PluginInstance& instance, host::RenderTarget& target,
+                                              double time, GLuint input = 0, int inputWidth = 64,
+                                              int inputHeight = 36) {
+        target.bind();
+        FFGLTextureStruct texture{};
+        texture.Width = texture.HardwareWidth = static_cast<FFUInt32>(inputWidth);
+        texture.Height = texture.HardwareHeight = static_cast<FFUInt32>(inputHeight);
+        texture.Handle = input;
+        FFGLTextureStruct* inputs[1] = {&texture};
+        ProcessOpenGLStruct frame{};
+        frame.numInputTextures = input ? 1 : 0;
+        frame.inputTextures = input ? inputs : nullptr;
+        frame.HostFBO = target.framebuffer();
+        library->callPtr(FF_SET_TIME, &time, instance.id());
+        EXPECT_EQ(library->callPtr(FF_PROCESS_OPENGL, &frame, instance.id()).UIntValue, FF_SUCCESS);
+        return target.readPixels();
+    }
+
     // Indices of the parameters whose pending events carry flag, after taking them all.
     static std::set<FFUInt32> indicesWithFlag(const std::vector<ParamEventStruct>& events, FFUInt64 flag) {
         std::set<FFUInt32> indices;
