@@ -3,8 +3,8 @@
 // host's framebuffer, with the host's GL state saved and given back.
 //
 // Steps whose subsystems are not built yet run with neutral values, each at a
-// named seam below: audio (all values 0), animation (the rest pose), the logo
-// (none) and the screen textures (none).
+// named seam below: animation (the rest pose), the logo (none) and the screen
+// textures (none).
 #include "plugin/prismaloom.h"
 
 #include "copies/update_copies.h"
@@ -21,11 +21,6 @@ namespace {
 
 constexpr float kFirstFrameDt = 1.0f / 60.0f;
 constexpr double kMaxDt = 0.1;
-
-// Audio analysis seam: until it lands every audio value is 0.
-struct AudioValues {
-    float beatPulse = 0.0f, bassEnvelope = 0.0f, spectrumLevel = 0.0f, hueOffset = 0.0f, glitchSeed = 0.0f;
-};
 
 // The host's GL state that the frame changes and gives back.
 struct SavedHostState {
@@ -133,8 +128,14 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     timing.sceneTime += dt;
     timing.lastDt = dt;
 
-    // 6. Audio seam: no analysis yet, every value 0.
-    const AudioValues audio;
+    // 6. Audio: the host's spectrum into beat, bass, level, hue and glitch seed.
+    float spectrum[pl::kFftBins] = {};
+    if (const ParamRecord* fft = GetParam(pl::kFft)) {
+        const size_t bins = std::min<size_t>(fft->elements.size(), pl::kFftBins);
+        for (size_t i = 0; i < bins; ++i) spectrum[i] = fft->elements[i].value;
+    }
+    timing.audio.update(spectrum, dt, timing.sceneTime, paramValue(pl::kAudioGain), paramValue(pl::kBassColor));
+    const pl::AudioAnalysis& audio = timing.audio;
 
     // 7. Model source: may make a new model current, snapshot the old picture and upload.
     updateModelSource();

@@ -21,6 +21,7 @@
 #include "model/gpu_model.h"
 #include "model/model_slot.h"
 #include "plugin/param_table.h"
+#include "render/audio_analysis.h"
 #include "render/model_pass.h"
 #include "render/render_targets.h"
 #include "render/shared_textures.h"
@@ -163,5 +164,6 @@ private:
         double trailKeepAlive = 0.0;  // trails keep running until this scene time after Feedback
         float lastDt = 0.0f;
         pl::MotionState motion;
+        pl::AudioAnalysis audio;  // follows the host's spectrum; never reset
     } timing;
 };

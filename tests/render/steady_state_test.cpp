@@ -267,6 +267,12 @@ protected:
     }
 
     void drawFrame() {
+        if (feedAudio) {
+            // A host's spectrum: a kick in the low bins every half second.
+            const bool kick = frameCount++ % 30 < 4;
+            for (FFUInt32 bin = 0; bin < kFftBins; ++bin)
+                ASSERT_EQ(plugin->setFftElement(kFft, bin, bin < 3 ? (kick ? 0.9f : 0.1f) : 0.2f), FF_SUCCESS);
+        }
         FFGLTextureStruct texture{kWidth, kHeight, kWidth, kHeight, video};
         FFGLTextureStruct* inputs[1] = {&texture};
         ProcessOpenGLStruct frame{1, inputs, target->framebuffer()};
@@ -279,6 +285,8 @@ protected:
     std::unique_ptr<host::PluginInstance> plugin;
     GLuint video = 0;
     double frameTime = 0.0;
+    bool feedAudio = false;
+    int frameCount = 0;
 };
 
 TEST_F(SteadyState, HundredFramesAllocateNothingAndCreateNoGlObjects) {
@@ -306,6 +314,22 @@ TEST_F(SteadyState, HundredFramesAllocateNothingAndCreateNoGlObjects) {
         EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
         EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
     }
+}
+
+TEST_F(SteadyState, AudioReactionAllocatesNothing) {
+    // Every Bass and Audio value on, with a spectrum fed before each frame as
+    // a host does, so beats fire and every consumer runs.
+    feedAudio = true;
+    for (uint32_t index = kBassPulse; index <= kAudioWobble; ++index)
+        ASSERT_EQ(plugin->setFloat(index, index == kBassCopies ? 4.0f : 0.7f), FF_SUCCESS);
+    ASSERT_EQ(plugin->setFloat(kMultiply, 1.0f), FF_SUCCESS);
+    for (int i = 0; i < 5; ++i) drawFrame();
+    {
+        Counting counter;
+        for (int i = 0; i < 100; ++i) drawFrame();
+    }
+    EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
+    EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
 }
 
 TEST_F(SteadyState, EveryMultiplyLayoutAtItsMostCopiesAllocatesNothing) {
