@@ -3,12 +3,11 @@
 // host's framebuffer, with the host's GL state saved and given back.
 //
 // Steps whose subsystems are not built yet run with neutral values, each at a
-// named seam below: animation (the rest pose), the logo (none) and the screen
-// textures (none).
+// named seam below: the logo (none) and the screen textures (none).
 #include "plugin/prismaloom.h"
 
 #include "copies/update_copies.h"
-#include "model/node_transforms.h"
+#include "model/animation.h"
 #include "render/post_passes.h"
 #include "render/scene_setup.h"
 
@@ -73,23 +72,13 @@ struct SavedHostState {
 
 }  // namespace
 
-void Prismaloom::poseModel(const pl::BuiltModel& model) {
-    // Animation seam: the rest pose, through the same joint upload as an animation.
-    pl::worldMatrices(model.nodes, model.nodeOrder, scratch.nodeWorld);
+void Prismaloom::animateModel(const pl::BuiltModel& model, float flowDt) {
+    pl::poseModel(model, nearestParam(pl::kAnimation), paramValue(pl::kAnimSpeed), paramValue(pl::kAnimOffset), flowDt,
+                  timing.animClock, scratch.pose);
     if (!gpu) return;
-    for (size_t skinIndex = 0; skinIndex < model.skins.size(); ++skinIndex) {
-        const pl::ImportedSkin& skin = model.skins[skinIndex];
-        scratch.joints.resize(skin.joints.size());  // grows once per model, then reuses its capacity
-        for (size_t j = 0; j < skin.joints.size(); ++j) {
-            const int32_t node = skin.joints[j];
-            const pl::Matrix4 world = (node >= 0 && static_cast<size_t>(node) < scratch.nodeWorld.size())
-                                          ? scratch.nodeWorld[node]
-                                          : pl::Matrix4{};
-            scratch.joints[j] = j < skin.inverseBindMatrices.size()
-                                    ? pl::multiply(world, skin.inverseBindMatrices[j])
-                                    : world;
-        }
-        gpu->uploadJoints(static_cast<int>(skinIndex), scratch.joints);
+    for (size_t skin = 0; skin < model.skins.size(); ++skin) {
+        pl::jointMatrices(model.skins[skin], scratch.pose.world, scratch.pose.joints);
+        gpu->uploadJoints(static_cast<int>(skin), scratch.pose.joints);
     }
 }
 
@@ -146,13 +135,13 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     const std::shared_ptr<const pl::BuiltModel>& model = currentModel();
     if (!model || !gpu) return FF_FAIL;
 
-    // 10. Motion: the model's spin and the Face Front return, the wobble clock, the pose.
+    // 10. Motion: the model's spin and the Face Front return, the wobble clock, the animation.
     const pl::MotionSteps steps = pl::motionSteps(timing.motion, dt, paramValue(pl::kFreeze) > 0.5f,
                                                   paramValue(pl::kFreezeSpin) > 0.5f);
     const float spinTurns[3] = {paramValue(pl::kSpinX), paramValue(pl::kSpinY), paramValue(pl::kSpinZ)};
     pl::advanceModelSpin(timing.motion, spinTurns, paramValue(pl::kBassSpin), audio.beatPulse, steps, dt);
     pl::advanceWobbleClock(timing.wobbleClock, paramValue(pl::kWobbleSpeed), steps.flowDt);
-    poseModel(*model);
+    animateModel(*model, steps.flowDt);
 
     // 11. Scene.
     pl::SceneInputs sceneInputs;
@@ -204,7 +193,7 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.surfaceChoice = nearestParam(pl::kSurface);
     pass.videoMapChoice = nearestParam(pl::kVideoMap);
     pass.doubleSided = paramValue(pl::kDoubleSided) > 0.5f;
-    pass.nodeWorld = scratch.nodeWorld;
+    pass.nodeWorld = scratch.pose.world;
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
     pass.logoSize = paramValue(pl::kLogoSize);
     pass.explodeMode = nearestParam(pl::kExplodeMode);

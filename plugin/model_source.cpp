@@ -175,12 +175,12 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         pl::resetModelSpin(timing.motion);
     }
     gpuModel->upload(model);
+    timing.animClock = 0.0f;  // a new model's animation starts at its beginning
 
     if (!sameModel(modelSource.listsBuiltFor, model)) {
         modelSource.listsBuiltFor = model;
         const int shape = std::min(kLastShape, nearestParam(pl::kShape));
         rebuildAnimationList(*model, shape >= kFirstLibraryShape && model == modelSource.libraryModel);
-        timing.animClock = 0.0f;
         if (!pending(modelSource.fileTicket) && !pending(modelSource.libraryTicket)) rebuildSurfaceList(*model);
     }
     updateModelVisibility();

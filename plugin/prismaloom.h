@@ -18,6 +18,7 @@
 #include "ffgl/ffglex/shader.h"
 #include "ffgl/plugin_base.h"
 #include "import/model_loader.h"
+#include "model/animation.h"
 #include "model/gpu_model.h"
 #include "model/model_slot.h"
 #include "plugin/param_table.h"
@@ -94,9 +95,9 @@ private:
     // The frame: every step from the time step to the composite into the
     // host's framebuffer; FF_FAIL when nothing was drawn. [GL thread]
     FFResult processFrame(const ProcessOpenGLStruct& frame);
-    // Seam until animation sampling lands: the node world matrices of the rest
-    // pose and every skin's joint matrices (world x inverse bind) uploaded.
-    void poseModel(const pl::BuiltModel& model);
+    // The frame's animation: the chosen animation sampled at the animation
+    // clock, node world matrices, and every skin's joints uploaded. [GL thread]
+    void animateModel(const pl::BuiltModel& model, float flowDt);
     void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const;
     void requestLibraryModel(int entry);
     void takeFileResult();
@@ -150,8 +151,7 @@ private:
 
     // Per-frame scratch, sized by the model, reused from frame to frame.
     struct FrameScratch {
-        std::vector<pl::Matrix4> nodeWorld;
-        std::vector<pl::Matrix4> joints;
+        pl::PoseScratch pose;
         pl::CopyScratch copies;
     } scratch;
 

@@ -332,6 +332,24 @@ TEST_F(SteadyState, AudioReactionAllocatesNothing) {
     EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
 }
 
+TEST_F(SteadyState, AnimatedSkinnedModelsAllocateNothing) {
+    // The Peace Hand (a skin) and the Bat (a skin with node-animated parts),
+    // playing: sampling, world matrices and the joint upload every frame.
+    for (const float shape : {10.0f, 17.0f}) {
+        SCOPED_TRACE(shape);
+        ASSERT_EQ(plugin->setFloat(kShape, shape), FF_SUCCESS);
+        for (int i = 0; i < 3; ++i) drawFrame();  // load; a model chosen by hand starts at rest
+        ASSERT_EQ(plugin->setFloat(kAnimation, 1.0f), FF_SUCCESS);
+        for (int i = 0; i < 3; ++i) drawFrame();
+        {
+            Counting counter;
+            for (int i = 0; i < 60; ++i) drawFrame();
+        }
+        EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
+        EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
+    }
+}
+
 TEST_F(SteadyState, EveryMultiplyLayoutAtItsMostCopiesAllocatesNothing) {
     // Every per-copy step runs: flow, wave, taper, random rotation, spin and
     // size, Align, array spin and hue spread, on as many copies as each layout
