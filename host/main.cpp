@@ -61,6 +61,11 @@ CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
     auto options = std::make_shared<pl::host::RenderOptions>();
     command->add_option("-i,--input", options->inputPath,
                         "Input picture (PNG, JPEG, SVG, ...); default: a built-in animated test card");
+    command->add_option("--audio", options->audioPath,
+                        "Audio file (WAV, FLAC, MP3, AAC, Ogg, ...): before each frame its 32-band spectrum at the "
+                        "frame's time (the 85 ms heard up to it) fills the plug-in's FFT buffer, as a VJ host "
+                        "does; frames after its end get zeros. Set \"Audio Gain\" and the Bass parameters with "
+                        "--set");
     command->add_option("--size", options->size, "Output size WxH")->capture_default_str();
     command->add_option("--frames", options->frames, "Number of frames")->capture_default_str();
     command->add_option("--fps", options->fps, "Frames per second: frame n is at time n / fps")

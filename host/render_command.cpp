@@ -1,5 +1,7 @@
 #include "host/render_command.h"
 
+#include "host/audio_clip.h"
+#include "host/audio_spectrum.h"
 #include "host/command_support.h"
 #include "host/contact_sheet.h"
 #include "host/named_setting.h"
@@ -72,6 +74,21 @@ std::string frameFileName(const std::string& directory, int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", frame);
     return (std::filesystem::path(directory) / name).string();
+}
+
+// The plug-in's FFT buffer, found as a host finds it: the buffer parameter
+// with usage FFT. Sets how many of its elements the bands fill.
+const ParameterEntry* findFftBuffer(const PluginInstance& instance, const std::vector<ParameterEntry>& entries,
+                                    FFUInt32& elements) {
+    const PluginLibrary& library = instance.library();
+    for (const ParameterEntry& entry : entries) {
+        if (entry.type != FF_TYPE_BUFFER || library.callUInt(FF_GET_PARAMETER_USAGE, entry.index) != FF_USAGE_FFT)
+            continue;
+        const FFUInt32 size = library.callUInt(FF_GET_NUM_PARAMETER_ELEMENTS, entry.index, instance.id());
+        elements = size == FF_FAIL ? 0 : std::min<FFUInt32>(size, kSpectrumBands);
+        if (elements > 0) return &entry;
+    }
+    return nullptr;
 }
 
 std::string unknownParameter(const std::string& name) {
@@ -175,11 +192,23 @@ int runRender(const RenderOptions& options, std::ostream& err) {
     const bool testCard = options.inputPath.empty();
     std::vector<uint8_t> inputPixels;
     if (!testCard && !loadInputPicture(options.inputPath, width, height, inputPixels, error)) return fail(error);
+    const bool audio = !options.audioPath.empty();
+    AudioClip clip;
+    if (audio && !decodeAudioFile(options.audioPath, clip, error)) return fail(error);
+    if (audio && clip.silent()) err << "prismaloom: " << options.audioPath << " is silent; the spectrum stays at 0\n";
 
     std::unique_ptr<RenderSession> session = RenderSession::open(options.pluginPath, width, height, err);
     if (!session) return 1;
     PluginInstance& instance = session->instance();
     const std::vector<ParameterEntry>& entries = session->parameters();
+    const ParameterEntry* fftEntry = nullptr;
+    FFUInt32 fftElements = 0;
+    std::unique_ptr<AudioSpectrum> spectrum;
+    if (audio) {
+        fftEntry = findFftBuffer(instance, entries, fftElements);
+        if (fftEntry == nullptr) return fail("--audio: the plug-in has no FFT buffer parameter to feed");
+        spectrum = std::make_unique<AudioSpectrum>(kAudioClipRate);
+    }
     std::vector<Assignment> assignments;
     if (!collectAssignments(options, entries, assignments, error)) return fail(error);
     const ParameterEntry* labelEntry = nullptr;
@@ -230,6 +259,14 @@ int runRender(const RenderOptions& options, std::ostream& err) {
             session->setInput(card);
         }
         session->setTime(seconds);
+        if (spectrum) {
+            const AudioSpectrum::Bands& bands = spectrum->bandsAt(clip.samples, seconds);
+            for (FFUInt32 band = 0; band < fftElements; ++band)
+                if (instance.setFftElement(fftEntry->index, band, bands[band]) != FF_SUCCESS) {
+                    if (options.progressInPlace) err << '\n';
+                    return fail("the plug-in refused the spectrum of frame " + std::to_string(frame));
+                }
+        }
         for (; nextAssignment < assignments.size() && assignments[nextAssignment].frame == frame; ++nextAssignment) {
             std::string applied;
             const bool ok = applyNamedSetting(instance, entries, assignments[nextAssignment].setting, applied, error);

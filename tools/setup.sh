@@ -13,6 +13,8 @@ packages=(
   libtinyobjloader-dev    # OBJ and MTL text
   libmeshoptimizer-dev    # simplification for the clean wireframe, glTF meshopt decoding
   libjsmn-dev             # JSON tokenizer under the glTF reader
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev  # decoding audio files for render --audio
+  libfftw3-dev            # the per-frame spectrum of that audio
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev           # the peer our readers are measured against in bench/
   clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes for the fuzz targets
