@@ -3,6 +3,8 @@
 // textures, upload and release, joints.
 #include "model/gpu_model.h"
 
+#include "model/picture_texture.h"
+
 #include "ffgl/ffglex/scoped_bindings.h"
 #include "ffgl/ffglex/textures.h"
 
@@ -15,15 +17,8 @@ namespace {
 
 constexpr GLsizei kVertexStride = sizeof(ModelVertex);
 constexpr GLsizei kSkinStride = sizeof(SkinVertex);
-constexpr float kAnisotropyCap = 8.0f;
 
 const void* byteOffset(size_t offset) { return reinterpret_cast<const void*>(offset); }
-
-// Drains the error queue; bounded so that a lost context cannot keep us here.
-void drainGlErrors() {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 // --- vertex sets ---------------------------------------------------------------
 
@@ -98,42 +93,6 @@ void deleteVertexSet(GpuVertexSet& set) {
 
 // --- textures ------------------------------------------------------------------
 
-// The largest anisotropy the driver offers; 1 when it offers none or the query fails.
-float maxAnisotropy() {
-    drainGlErrors();
-    float maximum = 1.0f;
-    if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        GLfloat value = 0.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &value);
-        if (glGetError() == GL_NO_ERROR && value >= 1.0f) maximum = value;
-    }
-    drainGlErrors();
-    return maximum;
-}
-
-// A mipmapped, repeating RGBA8 texture of the image; 0 when the image is unusable.
-GLuint createModelTexture(const RgbaImage& image, float anisotropy) {
-    if (image.width <= 0 || image.height <= 0) return 0;
-    if (image.pixels.size() < uint64_t(image.width) * uint64_t(image.height) * 4u) return 0;
-
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    ffglex::Scoped2DTextureBinding binding(texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (anisotropy > 1.0f)
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisotropy, kAnisotropyCap));
-    return texture;
-}
-
 // An RGBA32F row of 4 texels per joint (a skin listing none counts as one
 // joint), without data: the animation step fills it every frame.
 GLuint createJointTexture(const ImportedSkin& skin) {
@@ -165,7 +124,7 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
     const float anisotropy = maxAnisotropy();
     modelTextures_.assign(model_->images.size(), 0);
     for (size_t i = 0; i < model_->images.size(); ++i)
-        modelTextures_[i] = createModelTexture(model_->images[i], anisotropy);
+        modelTextures_[i] = createPictureTexture(model_->images[i], GL_REPEAT, anisotropy);
 
     jointTextures_.assign(model_->skins.size(), 0);
     for (size_t i = 0; i < model_->skins.size(); ++i) jointTextures_[i] = createJointTexture(model_->skins[i]);

@@ -1,9 +1,7 @@
-// The frame: time step, model source, pose, scene, copies, render targets,
-// model pass, resolve, crossfade, trails, glow and the composite into the
-// host's framebuffer, with the host's GL state saved and given back.
-//
-// Steps whose subsystems are not built yet run with neutral values, each at a
-// named seam below: the logo (none) and the screen textures (none).
+// The frame: time step, audio analysis, model source, logo, motion and
+// animation, scene, copies, render targets, model pass, resolve, crossfade,
+// trails, glow and the composite into the host's framebuffer, with the host's
+// GL state saved and given back.
 #include "plugin/prismaloom.h"
 
 #include "copies/update_copies.h"
@@ -129,7 +127,8 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     // 7. Model source: may make a new model current, snapshot the old picture and upload.
     updateModelSource();
 
-    // 8. Logo seam: no logo pickup yet; logoTexture stays 0.
+    // 8. Logo: a finished decode becomes the logo texture.
+    updateLogo(offline);
 
     // 9. Nothing to draw without a model (or without its GPU side).
     const std::shared_ptr<const pl::BuiltModel>& model = currentModel();

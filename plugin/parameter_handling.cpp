@@ -116,9 +116,12 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
         std::string path = withoutFilePrefix(value);
         if (path == logo.logoPath) return FF_SUCCESS;
         logo.logoPath = path;
-        // The picture decode starts here once the logo job exists; an empty path
-        // lets the next frame delete the texture.
-        if (path.empty()) logo.logoDirty = true;
+        // The old texture stays until the new picture arrives; an empty path
+        // lets the next frame delete it.
+        logo.logoImage = pl::RgbaImage{};
+        logo.job.reset();
+        if (!path.empty()) logo.job = pl::startLogoJob(path);
+        if (!logo.job) logo.logoDirty = true;
         SetParamVisibility(kLogoSize, parameters.logoShown && !logo.logoPath.empty(), true);
         return FF_SUCCESS;
     }

@@ -8,8 +8,9 @@
 // Files: prismaloom.cpp (lifecycle, GL set-up), parameter_registration.cpp,
 // parameter_handling.cpp (the four host calls and their reactions),
 // panel_rules.cpp (visibility and labels), preset_apply.cpp,
-// model_source.cpp (folder listing and status), frame_pipeline.cpp (the
-// frame: time, model source, scene, model pass, post passes, composite).
+// model_source.cpp (folder listing and status), logo_pickup.cpp (the logo
+// texture), frame_pipeline.cpp (the frame: time, audio, model source, motion,
+// animation, scene, copies, model pass, post passes, composite).
 #pragma once
 
 #include "copies/motion_state.h"
@@ -21,6 +22,7 @@
 #include "model/animation.h"
 #include "model/gpu_model.h"
 #include "model/model_slot.h"
+#include "plugin/logo_job.h"
 #include "plugin/param_table.h"
 #include "render/audio_analysis.h"
 #include "render/model_pass.h"
@@ -37,6 +39,9 @@
 
 class Prismaloom : public CFFGLPlugin {
 public:
+    // One decode of a chosen "Logo File", shared with the decoder thread.
+    using LogoJob = pl::LogoJob;
+
     Prismaloom();
     // With the slot that holds the frame's model (tests pass one that records
     // what it is asked to hold).
@@ -98,6 +103,9 @@ private:
     // The frame's animation: the chosen animation sampled at the animation
     // clock, node world matrices, and every skin's joints uploaded. [GL thread]
     void animateModel(const pl::BuiltModel& model, float flowDt);
+    // Frame step 8: takes a finished logo decode and rebuilds the logo texture
+    // when it changed. Offline, waits for a running decode first. [GL thread]
+    void updateLogo(bool offline);
     void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const;
     void requestLibraryModel(int entry);
     void takeFileResult();
@@ -131,7 +139,9 @@ private:
     // 3. Logo.
     struct LogoState {
         std::string logoPath;
-        bool logoDirty = false;
+        std::shared_ptr<LogoJob> job;  // the decode of logoPath, until the frame takes its result
+        pl::RgbaImage logoImage;       // kept to rebuild the texture after a GL re-initialisation
+        bool logoDirty = false;        // the texture is rebuilt (or deleted) on the next frame
         GLuint logoTexture = 0;
         float logoAspect = 0.0f;
     } logo;

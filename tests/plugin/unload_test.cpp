@@ -3,6 +3,7 @@
 // code out from under it, must not deadlock, and the file must load again.
 #include "host/egl_context.h"
 #include "plugin/param_table.h"
+#include "support/logo_files.h"
 
 #include "ffgl/ffgl_abi.h"
 
@@ -77,6 +78,48 @@ TEST(Unload, DlcloseWhileALoadRunsWaitsForItAndLoadsAgain) {
         EXPECT_EQ(dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the code is really gone";
     }
     fs::remove(model);
+}
+
+TEST(Unload, DlcloseWhileALogoDecodesWaitsForItAndLoadsAgain) {
+    if (void* held = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(held);
+        GTEST_SKIP() << "another test in this process keeps the plug-in loaded";
+    }
+    std::string error;
+    auto context = host::EglContext::create(error);
+    ASSERT_TRUE(context) << error;
+    context->makeCurrent();
+    const fs::path logo = fs::temp_directory_path() / ("prismaloom-unload-" + std::to_string(::getpid()) + ".svg");
+    test::writeSlowSvg(logo.string());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto plugMain = reinterpret_cast<FFPlugMainFunc>(dlsym(handle, "plugMain"));
+        ASSERT_NE(plugMain, nullptr);
+        const FFGLViewportStruct viewport{0, 0, 64, 64};
+        FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
+        ASSERT_NE(instance, nullptr);
+        SetParameterStruct set{};
+        set.ParameterNumber = kLogoFile;
+        const std::string path = logo.string();
+        set.NewParameterValue = ffMixedFromPointer(path.c_str());
+        ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
+        // Two quick changes more: the decoder never runs more than its two threads.
+        ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
+        ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dlclose(handle), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 60.0);
+        EXPECT_GT(seconds, 0.05) << "the running decode was waited for";
+        EXPECT_EQ(dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the code is really gone";
+    }
+    fs::remove(logo);
 }
 
 }  // namespace

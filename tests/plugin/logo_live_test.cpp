@@ -1,0 +1,102 @@
+// The logo while frames run live (no offline waiting): the decode happens
+// beside the frames, the previous logo stays until the new picture is ready,
+// and of two quick choices only the second is ever shown.
+#include "support/host_fixture.h"
+#include "support/logo_files.h"
+
+#include "plugin/param_table.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace pl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSide = 96;
+
+class LogoLive : public HostFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(std::getenv("PL_OFFLINE"), nullptr) << "these frames must run live";
+        folder = fs::temp_directory_path() / ("pl-logo-live-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        writeLogoSpotModel(file("spot.gltf"));
+        std::string error;
+        target = host::RenderTarget::create(kSide, kSide, error);
+        ASSERT_TRUE(target) << error;
+        plugin = instantiate(kSide, kSide);
+        ASSERT_TRUE(plugin);
+        for (const auto& [index, value] : {std::pair{kShape, 0.0f}, {kSpinY, 0.0f}, {kRenderMode, 9.0f},
+                                           {kSurface, 1.0f}, {kColorBri, 0.3f}, {kBackground, 2.0f}})
+            ASSERT_EQ(plugin->setFloat(index, value), FF_SUCCESS);
+        ASSERT_EQ(plugin->setText(kModelFile, file("spot.gltf").c_str()), FF_SUCCESS);
+    }
+    void TearDown() override {
+        plugin.reset();
+        target.reset();
+        fs::remove_all(folder);
+    }
+
+    std::string file(const std::string& name) const { return (folder / name).string(); }
+
+    // The colour in the middle of the picture (the logo's middle).
+    std::array<int, 3> centre() {
+        const std::vector<uint8_t> pixels = drawFrameInto(*plugin, *target, 0.0);
+        const size_t at = (static_cast<size_t>(kSide / 2) * kSide + kSide / 2) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+
+    // Draws frames until the centre passes the check or 20 s pass; every
+    // centre seen goes to seen.
+    bool drawUntil(const std::function<bool(const std::array<int, 3>&)>& check,
+                   const std::function<void(const std::array<int, 3>&)>& seen = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::array<int, 3> c = centre();
+            if (seen) seen(c);
+            if (check(c)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    fs::path folder;
+    std::unique_ptr<host::RenderTarget> target;
+    std::unique_ptr<host::PluginInstance> plugin;
+};
+
+bool isGreen(const std::array<int, 3>& c) { return c[1] > 200 && c[0] < 60 && c[2] < 60; }
+bool isBlue(const std::array<int, 3>& c) { return c[2] > 200 && c[0] < 60 && c[1] < 60; }
+bool isMagenta(const std::array<int, 3>& c) { return c[0] > 200 && c[2] > 200 && c[1] < 60; }
+
+TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceShows) {
+    const uint8_t green[4] = {0, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
+    ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
+    ASSERT_TRUE(writeSolidPng(file("magenta.png"), 64, 64, magenta));
+    writeSlowSvg(file("slow-blue.svg"));
+    ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
+    ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
+
+    // A slow picture is chosen: the frames keep the green logo meanwhile.
+    ASSERT_EQ(plugin->setText(kLogoFile, file("slow-blue.svg").c_str()), FF_SUCCESS);
+    EXPECT_TRUE(isGreen(centre())) << "the previous logo stays while the new one decodes";
+
+    // Changed again before the slow one is done: only the last choice shows.
+    ASSERT_EQ(plugin->setText(kLogoFile, file("magenta.png").c_str()), FF_SUCCESS);
+    bool blueSeen = false;
+    EXPECT_TRUE(drawUntil(isMagenta, [&](const std::array<int, 3>& c) { blueSeen = blueSeen || isBlue(c); }));
+    EXPECT_FALSE(blueSeen) << "the replaced picture never shows";
+    // Let the slow decode finish: the picture stays magenta.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(isMagenta(centre()));
+}
+
+}  // namespace
+}  // namespace pl::test
