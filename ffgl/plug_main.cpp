@@ -144,9 +144,12 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
     }
     case FF_INITIALISE_V2:
         return prototype() ? success() : fail();
-    case FF_DEINITIALISE:
+    case FF_DEINITIALISE: {
         dropPrototype();
+        const ffgl::PluginIdentity* identity = ffgl::registeredPlugin();
+        if (identity && identity->deinitialise) identity->deinitialise();
         return success();
+    }
     case FF_GET_EXTENDED_INFO: {
         const PluginExtendedInfoStruct* info = ffgl::pluginExtendedInfo();
         return info ? ffMixedFromPointer(info) : fail();

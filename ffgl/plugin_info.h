@@ -25,6 +25,10 @@ struct PluginIdentity {
     // Thumbnail: width * height pixels, each 0xRRGGBBAA in native byte order, top row first.
     FFUInt32 thumbnailWidth = 0, thumbnailHeight = 0;
     const uint32_t* thumbnailPixels = nullptr;
+    // Called on FF_DEINITIALISE, on the host's thread with no loader lock held:
+    // background work that runs the plug-in's code ends here, before the host
+    // may unload the file. May be null.
+    void (*deinitialise)() = nullptr;
 };
 
 // Called once from a static initialiser of the plug-in.

@@ -20,14 +20,20 @@ void finishEmpty(LogoJob& job) {
 
 class LogoDecoder {
 public:
-    ~LogoDecoder() {
+    ~LogoDecoder() { finishAll(); }
+
+    // Drops the queued decodes (their records come back done and empty) and
+    // waits for the running ones.
+    void finishAll() {
+        std::array<std::thread, kLogoDecodeThreads> running;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            queue_.clear();  // nobody will read them: the module is going away
+            for (auto& [job, path] : queue_) finishEmpty(*job);
+            queue_.clear();
+            for (size_t slot = 0; slot < workers_.size(); ++slot) running[slot] = std::move(workers_[slot].thread);
         }
-        for (Worker& worker : workers_)
-            if (worker.thread.joinable()) worker.thread.join();
+        for (std::thread& thread : running)
+            if (thread.joinable()) thread.join();
     }
 
     void submit(const std::shared_ptr<LogoJob>& job, const std::string& path) {
@@ -63,7 +69,7 @@ private:
 
     void run(size_t slot) {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_ && !queue_.empty()) {
+        while (!queue_.empty()) {
             auto [job, path] = std::move(queue_.front());
             queue_.pop_front();
             if (job.use_count() == 1) continue;  // replaced or its instance gone: nobody reads it
@@ -78,7 +84,6 @@ private:
     std::mutex mutex_;
     std::deque<std::pair<std::shared_ptr<LogoJob>, std::string>> queue_;
     std::array<Worker, kLogoDecodeThreads> workers_;
-    bool stopping_ = false;
 };
 
 LogoDecoder& decoder() {
@@ -87,6 +92,8 @@ LogoDecoder& decoder() {
 }
 
 }  // namespace
+
+void finishLogoDecodes() { decoder().finishAll(); }
 
 void runLogoJob(LogoJob& job, const std::string& path) {
     RgbaImage image;

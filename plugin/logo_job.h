@@ -7,8 +7,11 @@
 // started when a job arrives and ending when none is left, so quick changes
 // of "Logo File" never pile up threads. A job that nobody holds any more
 // (replaced, or its instance gone) by the time a thread reaches it is skipped
-// without decoding. Unloading the module waits for the decodes that are
-// running and drops the rest, so no decoder thread outlives the code it runs.
+// without decoding. Before the module is unloaded the decodes that are
+// running are waited for and the rest dropped, so no decoder thread outlives
+// the code it runs: when the host deinitialises the plug-in (no loader lock
+// held, so a decoder that needs the dynamic loader can finish), and again as
+// the module goes away for hosts that skip that call.
 #pragma once
 
 #include "import/imported_model.h"
@@ -34,6 +37,11 @@ struct LogoJob {
 // decoder thread can be started the record comes back done and empty (no logo).
 // [host thread]
 std::shared_ptr<LogoJob> startLogoJob(const std::string& path);
+
+// Drops the decodes not started yet (their records come back done and empty)
+// and waits for the running ones. [host thread] The decoder takes new jobs
+// again afterwards.
+void finishLogoDecodes();
 
 // Decodes path into job as a decoder thread does: the whole file, reduced by
 // halving until both sides are at most 2048, then done. [any thread]

@@ -34,6 +34,7 @@ const bool registered = [] {
     identity.thumbnailWidth = pl::kThumbnailWidth;
     identity.thumbnailHeight = pl::kThumbnailHeight;
     identity.thumbnailPixels = pl::thumbnailPixels();
+    identity.deinitialise = pl::finishLogoDecodes;
     ffgl::registerPlugin(identity);
     return true;
 }();
