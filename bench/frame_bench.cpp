@@ -1,8 +1,9 @@
 // What the effect costs a host on this machine: the time InitGL takes to
 // build the six programs, and frames per second at 1280 x 720 for a few
 // typical looks, each as a ratio to the floor every effect pays (the host's
-// own clear and blit of the input on the same context), and the cost of 64
-// and 1024 copies of the Cube as ratios to the single Cube.
+// own clear and blit of the input on the same context), the cost of 64 and
+// 1024 copies of the Cube as ratios to the single Cube, and each screen
+// texture over the whole frame as a ratio to Texture Off.
 //
 //   frame_bench [--plugin PATH] [benchmark flags]
 //
@@ -129,17 +130,30 @@ int main(int argc, char** argv) {
 
     reportInitGl();
 
-    static const std::vector<std::pair<std::string, Settings>> looks = {
-        {"default scene", {}},
-        {"Torus, Shaded, 4x", {{pl::kShape, 4.0f}, {pl::kRenderMode, 0.0f}, {pl::kAntialias, 2.0f}}},
-        {"Torus, Wireframe", {{pl::kShape, 4.0f}, {pl::kRenderMode, 2.0f}}},
-        {"Torus, Points", {{pl::kShape, 4.0f}, {pl::kRenderMode, 5.0f}}},
-        {"Torus, glow + trails", {{pl::kShape, 4.0f}, {pl::kGlow, 0.6f}, {pl::kTrails, 0.6f}}},
-        {"Cube x 1", {{pl::kShape, 1.0f}}},
-        {"Cube x 64, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 8.0f}, {pl::kRows, 8.0f}}},
-        {"Cube x 1024, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 16.0f}, {pl::kRows, 16.0f},
-                               {pl::kLayers, 4.0f}}},
-    };
+    // The screen textures, each over the whole frame at full strength, moving,
+    // on a light scene (one Cube, no multisampling) so that their own cost shows.
+    static const char* const textures[] = {
+        "Off",      "Grain",    "Scanlines",  "CRT",   "Halftone", "Dither",   "Posterize",
+        "Pixelate", "Vignette", "Crosshatch", "Paper", "Xerox",    "Dry Brush"};
+    static const std::vector<std::pair<std::string, Settings>> looks = [] {
+        std::vector<std::pair<std::string, Settings>> all = {
+            {"default scene", {}},
+            {"Torus, Shaded, 4x", {{pl::kShape, 4.0f}, {pl::kRenderMode, 0.0f}, {pl::kAntialias, 2.0f}}},
+            {"Torus, Wireframe", {{pl::kShape, 4.0f}, {pl::kRenderMode, 2.0f}}},
+            {"Torus, Points", {{pl::kShape, 4.0f}, {pl::kRenderMode, 5.0f}}},
+            {"Torus, glow + trails", {{pl::kShape, 4.0f}, {pl::kGlow, 0.6f}, {pl::kTrails, 0.6f}}},
+            {"Cube x 1", {{pl::kShape, 1.0f}}},
+            {"Cube x 64, Grid",
+             {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 8.0f}, {pl::kRows, 8.0f}}},
+            {"Cube x 1024, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 16.0f},
+                                   {pl::kRows, 16.0f}, {pl::kLayers, 4.0f}}},
+        };
+        for (size_t i = 0; i < std::size(textures); ++i)
+            all.push_back({std::string("Texture ") + textures[i],
+                           {{pl::kShape, 1.0f}, {pl::kAntialias, 0.0f}, {pl::kTexture, float(i)},
+                            {pl::kTextureOn, 1.0f}, {pl::kTextureAmount, 1.0f}, {pl::kTextureSpeed, 1.0f}}});
+        return all;
+    }();
     // Real time: the GL driver's worker threads do most of the work.
     benchmark::RegisterBenchmark("host clear + blit", hostClearAndBlit)
         ->Unit(benchmark::kMillisecond)
@@ -168,6 +182,15 @@ int main(int argc, char** argv) {
         std::printf("\nCopies of the Cube, time per frame as a ratio to the single Cube\n");
         for (const char* name : {"Cube x 64, Grid", "Cube x 1024, Grid"})
             if (reporter.seconds[name] > 0) std::printf("  %-22s %5.2f x\n", name, reporter.seconds[name] / single);
+    }
+    const double off = reporter.seconds["Texture Off"];
+    if (off > 0) {
+        std::printf("\nScreen textures, time per frame as a ratio to Texture Off\n");
+        for (size_t i = 1; i < std::size(textures); ++i) {
+            const std::string name = std::string("Texture ") + textures[i];
+            if (reporter.seconds[name] > 0)
+                std::printf("  %-22s %5.2f x\n", name.c_str(), reporter.seconds[name] / off);
+        }
     }
     glDeleteFramebuffers(1, &rig.videoFramebuffer);
     glDeleteTextures(1, &rig.video);

@@ -263,7 +263,16 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     composite.res[1] = height < 2 ? 1.0f : static_cast<float>(height);
     composite.videoMaxUV[0] = videoMaxUV[0];
     composite.videoMaxUV[1] = videoMaxUV[1];
-    // Screen-texture seam: none until the screen textures land (uTex 0).
+    // Screen texture: Off has no amount, so the shader skips the look entirely.
+    const int textureChoice = nearestParam(pl::kTexture);
+    composite.tex = std::clamp(textureChoice, 0, 12);
+    composite.texAmount =
+        textureChoice < 1 ? 0.0f : std::min(paramValue(pl::kBassTexture) * b + paramValue(pl::kTextureAmount), 1.0f);
+    composite.texScale = paramValue(pl::kTextureScale);
+    // Wrapped in double so the looks' clock keeps its precision in long sessions.
+    composite.texTime = static_cast<float>(
+        std::fmod(static_cast<double>(paramValue(pl::kTextureSpeed)) * timing.sceneTime, 4096.0));
+    composite.texWhole = std::clamp(nearestParam(pl::kTextureOn), 0, 1);
     const GLuint white = graphics.shared.defaultWhiteTexture;
     pl::drawComposite(frame.HostFBO, static_cast<int32_t>(view.x), static_cast<int32_t>(view.y), width, height,
                       sceneTexture, glowOn ? graphics.targets.glowTexture(0) : white,

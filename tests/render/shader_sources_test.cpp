@@ -57,16 +57,13 @@ struct ProgramUniforms {
     std::vector<std::string> names;
 };
 
-// uRes, uTexScale and uTexTime of the composite are declared but read only by
-// the screen-texture looks, which are still a pass-through seam: the compiler
-// drops them until the looks exist, so they are not listed here yet.
 const ProgramUniforms kUniforms[] = {
     {0, kModelUniforms},
     {1, {"uScene", "uTexel"}},
     {2, {"uTex", "uStep"}},
     {3,
      {"uScene", "uGlow", "uVideo", "uVideoMaxUV", "uBackground", "uHasGlow", "uGlowAmount", "uOpacity", "uFlash",
-      "uRGBSplit", "uGlitch", "uGlitchSeed", "uTex", "uTexAmt", "uTexWhole"}},
+      "uRGBSplit", "uGlitch", "uGlitchSeed", "uRes", "uTex", "uTexAmt", "uTexScale", "uTexTime", "uTexWhole"}},
     {4, {"uCur", "uPrev", "uDecay", "uFbDecay", "uFeedback", "uKey", "uZoom", "uRot", "uAspect"}},
     {5, {"uTex"}},
 };

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -371,6 +372,27 @@ TEST_F(SteadyState, EveryMultiplyLayoutAtItsMostCopiesAllocatesNothing) {
         EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
         EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
     }
+}
+
+TEST_F(SteadyState, EveryScreenTextureAllocatesNothing) {
+    // Each look on the model only and on the whole frame, moving, with the
+    // glitch on so the sample-time looks read a moved coordinate too.
+    const std::pair<uint32_t, float> look[] = {{kShape, 4.0f}, {kRenderMode, 0.0f}, {kTextureAmount, 1.0f},
+                                               {kTextureSpeed, 1.0f}, {kGlitch, 0.3f}};
+    for (const auto& [index, value] : look) ASSERT_EQ(plugin->setFloat(index, value), FF_SUCCESS);
+    for (const float whole : {0.0f, 1.0f})
+        for (int texture = 1; texture <= 12; ++texture) {
+            SCOPED_TRACE(std::to_string(texture) + (whole > 0.5f ? " on the whole frame" : " on the model"));
+            ASSERT_EQ(plugin->setFloat(kTextureOn, whole), FF_SUCCESS);
+            ASSERT_EQ(plugin->setFloat(kTexture, static_cast<float>(texture)), FF_SUCCESS);
+            for (int i = 0; i < 3; ++i) drawFrame();
+            {
+                Counting counter;
+                for (int i = 0; i < 10; ++i) drawFrame();
+            }
+            EXPECT_EQ(pluginAllocations.load(), 0) << "heap allocations by the plug-in";
+            EXPECT_EQ(glCreations.load(), 0) << "GL objects or storage created";
+        }
 }
 
 TEST_F(SteadyState, TheCountersSeeTheFirstFrame) {
