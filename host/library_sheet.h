@@ -32,8 +32,6 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
 private:
-    void label(int entry, std::string_view name);
-
     SheetGrid grid_;
     std::vector<uint8_t> pixels_;
 };

@@ -9,6 +9,7 @@
 #include "host/library_command.h"
 #include "host/model_command.h"
 #include "host/plugin_library.h"
+#include "host/presets_command.h"
 #include "host/render_command.h"
 
 #include <CLI/CLI.hpp>
@@ -57,18 +58,24 @@ CommandRunner addModelCommand(CLI::App& app) {
 
 CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
     CLI::App* command = app.add_subcommand("render", "Render frames through the plug-in as a host does and write "
-                                                     "them as PNG files and/or a contact sheet");
+                                                     "them as PNG files or a video, and/or a contact sheet");
     auto options = std::make_shared<pl::host::RenderOptions>();
     command->add_option("-i,--input", options->inputPath,
-                        "Input picture (PNG, JPEG, SVG, ...); default: a built-in animated test card");
+                        "Input picture (PNG, JPEG, SVG, ...) or video: any file ffmpeg's libraries read (MP4, MOV "
+                        "with ProRes or HAP, WebM, ...) or an image sequence such as frames/frame_%04d.png (one "
+                        "picture per frame). A video plays at the render's times, the nearest frame each, and "
+                        "loops; its alpha is kept. Default: a built-in animated test card");
     command->add_option("--audio", options->audioPath,
                         "Audio file (WAV, FLAC, MP3, AAC, Ogg, ...): before each frame its 32-band spectrum at the "
                         "frame's time (the 85 ms heard up to it) fills the plug-in's FFT buffer, as a VJ host "
                         "does; frames after its end get zeros. Set \"Audio Gain\" and the Bass parameters with "
-                        "--set");
-    command->add_option("--size", options->size, "Output size WxH")->capture_default_str();
-    command->add_option("--frames", options->frames, "Number of frames")->capture_default_str();
-    command->add_option("--fps", options->fps, "Frames per second: frame n is at time n / fps")
+                        "--set. A video --out gets its sound (AAC, Opus in .webm), cut at the last frame");
+    command->add_option("--size", options->size,
+                        "Output size WxH; default: the input video's display size, else 1280x720");
+    command->add_option("--frames", options->frames,
+                        "Number of frames; default: the input video's length at --fps, else 30");
+    command->add_option("--fps", options->fps, "Frames per second: frame n is at time n / fps (29.97 and the like "
+                                               "are kept exactly in a video)")
         ->capture_default_str();
     command->add_option("--preset", options->preset, "A preset by label or unique prefix, e.g. \"Chrome\"");
     command->add_option("--model", options->modelPath, "Model file (glTF, GLB, OBJ, STL, PLY) for \"Model File\"");
@@ -82,7 +89,13 @@ CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
                         "\"FRAME:Name=value\": change a parameter before that frame, e.g. "
                         "\"24:Shape=Torus Knot\" (repeatable)")
         ->allow_extra_args(false);
-    command->add_option("--out", options->outDirectory, "Folder for frame_0000.png, frame_0001.png, ...");
+    command->add_option("--out", options->outPath,
+                        "A video file: .mp4 (H.264, to share), .mov (ProRes 4444 with alpha; or HAP, what VJ hosts "
+                        "play best) or .webm (VP9); or a folder for frame_0000.png, frame_0001.png, ...");
+    command->add_option("--codec", options->codec,
+                        "Codec of a video --out: h264 (.mp4, .mov), prores (.mov), hap and hap_alpha (.mov, sides "
+                        "a multiple of 4), vp9 (.webm). Alpha is kept by prores and hap_alpha; the others get the "
+                        "frames over black");
     command->add_option("--contact-sheet", options->contactSheetPath,
                         "PNG file with evenly spaced frames (the first and the last among them) in a grid, "
                         "each labelled with its frame number and time");
@@ -94,12 +107,19 @@ CommandRunner addRenderCommand(CLI::App& app, const GlobalOptions& globals) {
                         "Label each contact sheet cell with the value this parameter holds when the frame is "
                         "drawn (options by their label) and the frame number, e.g. --label Multiply gives "
                         "\"GRID  FRAME 3\"");
-    command->footer("Sets PL_OFFLINE, so the same command gives the same frames. The plug-in file comes from "
+    command->add_flag("--time", options->time,
+                      "Render without writing anything and print (to stdout) the frame rate and the milliseconds "
+                      "per frame (median and worst, of the frames after the first, which loads): what a look "
+                      "costs. Not with --out or --contact-sheet");
+    command->footer("Sets PL_OFFLINE, so the same command gives the same frames. On a terminal one line shows the "
+                    "frame, the frame rate and the time left. Ctrl-C stops after the frame being drawn and "
+                    "finishes the video with the frames so far (exit code 130). A video is written under a "
+                    "temporary name beside it and gets its own only when complete. The plug-in file comes from "
                     "the global --plugin PATH option.");
     return [&globals, options] {
         options->pluginPath = globals.pluginPath;
         options->progressInPlace = isatty(STDERR_FILENO) != 0;
-        return pl::host::runRender(*options, std::cerr);
+        return pl::host::runRender(*options, std::cout, std::cerr);
     };
 }
 
@@ -130,6 +150,38 @@ CommandRunner addLibraryCommand(CLI::App& app, const GlobalOptions& globals) {
     };
 }
 
+CommandRunner addPresetsCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("presets", "Draw every preset through the plug-in into one labelled "
+                                                      "contact sheet");
+    auto options = std::make_shared<pl::host::PresetsOptions>();
+    command->add_option("--contact-sheet", options->contactSheetPath,
+                        "PNG file: the presets in list order, 6 to a row, each with its name under it")
+        ->required();
+    CLI::Option_group* model = command->add_option_group(
+        "model", "The model every preset is drawn on; without either, the plug-in's default (its logo mark)");
+    model->add_option("--shape", options->shape, "\"Shape\" by element label, e.g. Torus or \"Torus Knot\"");
+    model->add_option("--model", options->modelPath, "Model file (glTF, GLB, OBJ, STL, PLY) for \"Model File\"");
+    model->require_option(0, 1);
+    command->add_option("-i,--input", options->inputPath,
+                        "Input picture (PNG, JPEG, SVG, ...); default: the built-in animated test card");
+    command->add_option("--size", options->size, "Size of one cell WxH, each side 16 .. 1024")->capture_default_str();
+    command->add_option("--set", options->settings,
+                        "\"Name=value\" by parameter name; options also by label or unique prefix (repeatable). "
+                        "Sent before each preset, so the preset overrides what it controls (the look, light, "
+                        "copies, explode, deform, beat reactions and post effects) and the rest stays, e.g. "
+                        "\"Background=Black\" or \"Spin Y=0\"")
+        ->allow_extra_args(false);
+    command->footer("Each preset gets a fresh instance: the model (--shape or --model), the --set values, then "
+                    "the preset, then 31 frames at 30 fps (0 to 1 s) so spin, flow and trails have run; the frame "
+                    "at 1 s goes into its cell. No audio is fed, so the beat reactions stay still. Sets "
+                    "PL_OFFLINE. The plug-in file comes from the global --plugin PATH option.");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        options->progressInPlace = isatty(STDERR_FILENO) != 0;
+        return pl::host::runPresets(*options, std::cerr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +198,7 @@ int main(int argc, char** argv) {
     commands.emplace_back("model", addModelCommand(app));
     commands.emplace_back("render", addRenderCommand(app, globals));
     commands.emplace_back("library", addLibraryCommand(app, globals));
+    commands.emplace_back("presets", addPresetsCommand(app, globals));
 
     try {
         app.parse(argc, argv);

@@ -9,11 +9,19 @@
 #include "host/render_session.h"
 #include "host/rgba_pixels.h"
 #include "host/test_card.h"
+#include "host/video_codec.h"
+#include "host/video_reader.h"
+#include "host/video_writer.h"
 #include "import/image_decode.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,14 +34,42 @@ namespace {
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFrames = 100000;
 constexpr double kMaxFps = 1000.0;
+constexpr int kDefaultFrames = 30;
+constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
+constexpr int kInterruptedExit = 130;  // as a shell reports a run ended by SIGINT
 
-struct CheckedOptions {
-    int width = 0, height = 0;
+// Ctrl-C: the handler only raises this flag; the render loop reads it between frames.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+void onInterrupt(int) { interruptRequested.store(true); }
+
+// Handles SIGINT while a render runs and puts back what was there before.
+class InterruptHandler {
+public:
+    InterruptHandler() {
+        interruptRequested.store(false);
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // file writes in flight go on rather than fail
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptHandler() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+    bool requested() const { return interruptRequested.load(); }
+
+private:
+    struct sigaction previous_ {};
 };
 
-bool checkOptions(const RenderOptions& options, CheckedOptions& checked, std::string& error) {
-    if (!parseFrameSize(options.size, checked.width, checked.height, error)) return false;
-    if (options.frames < 1 || options.frames > kMaxFrames) {
+enum class OutputKind { None, Frames, Video };
+
+// What the options ask to write; checked before anything is opened.
+bool checkOptions(const RenderOptions& options, OutputKind& output, VideoFormat& video, std::string& error) {
+    if (options.frames < 0 || options.frames > kMaxFrames) {
         error = "--frames must be from 1 to " + std::to_string(kMaxFrames);
         return false;
     }
@@ -45,28 +81,146 @@ bool checkOptions(const RenderOptions& options, CheckedOptions& checked, std::st
         error = "--sheet-cells must be from 1 to " + std::to_string(kContactSheetMaxCells);
         return false;
     }
-    if (options.outDirectory.empty() && options.contactSheetPath.empty()) {
-        error = "nothing to write: give --out DIR, --contact-sheet FILE or both";
+    if (options.time && (!options.outPath.empty() || !options.contactSheetPath.empty())) {
+        error = "--time writes nothing: leave out --out and --contact-sheet";
+        return false;
+    }
+    if (!options.codec.empty() && options.outPath.empty()) {
+        error = "--codec needs --out FILE with a video extension (.mp4, .mov or .webm)";
+        return false;
+    }
+    if (!options.time && options.outPath.empty() && options.contactSheetPath.empty()) {
+        error = "nothing to write: give --out DIR or FILE (.mp4, .mov, .webm), --contact-sheet FILE, or --time";
+        return false;
+    }
+    output = options.outPath.empty() ? OutputKind::None : OutputKind::Frames;
+    if (!options.outPath.empty() && (isVideoFilePath(options.outPath) || !options.codec.empty())) {
+        if (!chooseVideoFormat(options.outPath, options.codec, video, error)) return false;
+        output = OutputKind::Video;
+    } else if (!options.outPath.empty() && isOtherVideoFilePath(options.outPath)) {
+        error = "--out " + options.outPath + ": videos are written as .mp4, .mov or .webm (a folder gets PNG frames)";
         return false;
     }
     return true;
 }
 
-// The input picture, premultiplied, filling the output size, top row first.
-bool loadInputPicture(const std::string& path, int width, int height, std::vector<uint8_t>& pixels,
-                      std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "input picture not found: " + path;
+// Raster pictures and SVG go to the picture decoder first; anything else to
+// ffmpeg's libraries first, and each tries the other when it cannot read it.
+bool hasPictureExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* picture : {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".psd", ".hdr", ".pic", ".pnm", ".ppm",
+                                ".pgm", ".svg", ".svgz"})
+        if (extension == picture) return true;
+    return false;
+}
+
+// What goes into the input texture each frame: the test card drawn for it,
+// a picture (uploaded once) or the clip's frame at its time.
+class InputFeed {
+public:
+    // Reads -i (empty: the test card). sequenceFps: the rate of an image sequence.
+    bool open(const std::string& path, double sequenceFps, std::string& error) {
+        if (path.empty()) return true;
+        std::error_code ec;
+        const bool file = std::filesystem::is_regular_file(path, ec);
+        const bool pictureName = hasPictureExtension(path);
+        if (file && pictureName && decodePicture(path)) return true;
+        VideoReader::Failure failure = VideoReader::Failure::NotAVideo;
+        std::string reason;
+        clip_ = VideoReader::open(path, sequenceFps, failure, reason);
+        if (clip_) return true;
+        switch (failure) {
+        case VideoReader::Failure::NotFound:
+            error = std::string(pictureName ? "input picture" : "input video") + " not found: " + path;
+            return false;
+        case VideoReader::Failure::NoVideoStream:
+            error = path + " has no video stream";
+            return false;
+        case VideoReader::Failure::Damaged:
+            error = "cannot decode the input video " + path + " (" + reason + ")";
+            return false;
+        case VideoReader::Failure::NotAVideo:
+            if (file && !pictureName && decodePicture(path)) return true;
+            error = "cannot read the input picture or video " + path + " (" + reason + ")";
+            return false;
+        }
         return false;
     }
-    RgbaImage image;
-    if (!decodeImageFile(path, image)) {
-        error = "cannot read the input picture " + path + " (not a picture this tool can decode)";
+
+    const VideoReader* clip() const { return clip_.get(); }
+
+    // The size the output has unless --size says otherwise: a clip's own; a
+    // picture (also one that only ffmpeg's libraries read) is fitted to 1280x720.
+    void naturalSize(int& width, int& height) const {
+        const bool moving = clip_ && !clip_->isStill();
+        width = moving ? clip_->displayWidth() : kDefaultWidth;
+        height = moving ? clip_->displayHeight() : kDefaultHeight;
+    }
+    // The number of frames unless --frames says otherwise: the clip once through.
+    int naturalFrames(double fps) const {
+        if (!clip_ || clip_->isStill()) return kDefaultFrames;
+        return static_cast<int>(std::clamp(std::lround(clip_->seconds() * fps), 1L, static_cast<long>(kMaxFrames)));
+    }
+
+    void setSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+        if (picture_.width > 0) pixels_ = scaleToCover(picture_.pixels, picture_.width, picture_.height, width, height);
+    }
+
+    bool feed(RenderSession& session, int frame, double seconds, std::string& error) {
+        if (clip_) {
+            bool changed = false;
+            if (!clip_->frameAt(seconds, width_, height_, pixels_, changed, error)) return false;
+            if (changed) session.setInput(pixels_);
+        } else if (picture_.width > 0) {
+            if (frame == 0) session.setInput(pixels_);
+        } else {
+            drawTestCard(pixels_, width_, height_, frame, seconds);
+            session.setInput(pixels_);
+        }
+        return true;
+    }
+
+private:
+    bool decodePicture(const std::string& path) {
+        if (!decodeImageFile(path, picture_)) {
+            picture_ = RgbaImage{};
+            return false;
+        }
+        premultiplyAlpha(picture_.pixels);
+        return true;
+    }
+
+    RgbaImage picture_;
+    std::unique_ptr<VideoReader> clip_;
+    std::vector<uint8_t> pixels_;  // this frame's input, reused
+    int width_ = 0, height_ = 0;
+};
+
+// The output size: --size, else the input's own (for a clip, rounded down to
+// what the codec takes).
+bool chooseSize(const RenderOptions& options, const InputFeed& input, OutputKind output, const VideoFormat& video,
+                int& width, int& height, std::string& error) {
+    const int step = output == OutputKind::Video ? videoCodecSizeStep(video.codec) : 1;
+    if (options.size.empty()) {
+        input.naturalSize(width, height);
+        if (width > kMaxSide || height > kMaxSide) {
+            error = "the clip " + options.inputPath + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                    ", larger than " + std::to_string(kMaxSide) + " a side: give --size";
+            return false;
+        }
+        width = std::max(step, width / step * step);
+        height = std::max(step, height / step * step);
+        return true;
+    }
+    if (!parseFrameSize(options.size, width, height, error)) return false;
+    if (width % step != 0 || height % step != 0) {
+        error = std::string("--codec ") + videoCodecName(video.codec) + " needs both sides a multiple of " +
+                std::to_string(step) + "; --size " + options.size + " is not";
         return false;
     }
-    premultiplyAlpha(image.pixels);
-    pixels = scaleToCover(image.pixels, image.width, image.height, width, height);
     return true;
 }
 
@@ -106,7 +260,7 @@ struct Assignment {
 // given within one frame). Parameter names and frame numbers are checked here;
 // values when they are applied (the --at values also once before the first
 // frame, so that a typo does not end a long run half way).
-bool collectAssignments(const RenderOptions& options, const std::vector<ParameterEntry>& entries,
+bool collectAssignments(const RenderOptions& options, int frames, const std::vector<ParameterEntry>& entries,
                         std::vector<Assignment>& out, std::string& error) {
     if (!options.preset.empty()) out.push_back({-1, {"Preset", options.preset}});
     if (!options.modelPath.empty()) out.push_back({-1, {"Model File", options.modelPath}});
@@ -129,9 +283,9 @@ bool collectAssignments(const RenderOptions& options, const std::vector<Paramete
             error = "--at \"" + change + "\" is not of the form \"FRAME:Name=value\"";
             return false;
         }
-        if (assignment.frame < 0 || assignment.frame >= options.frames) {
+        if (assignment.frame < 0 || assignment.frame >= frames) {
             error = "--at \"" + change + "\": frame " + std::to_string(assignment.frame) +
-                    " is not one of the frames 0 .. " + std::to_string(options.frames - 1);
+                    " is not one of the frames 0 .. " + std::to_string(frames - 1);
             return false;
         }
         out.push_back(assignment);
@@ -155,15 +309,50 @@ std::string cellValue(const PluginInstance& instance, const ParameterEntry& entr
     return value;
 }
 
+// "1:05" or "2:03:07".
+std::string clockText(double seconds) {
+    const long total = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+// One line rewritten in place: back to its start, the text, the rest cleared.
 void reportProgress(std::ostream& err, int done, int total, double seconds) {
-    char line[96];
-    std::snprintf(line, sizeof line, "\rprismaloom: frame %d/%d (%.1f fps)  ", done, total,
-                  seconds > 0.0 ? done / seconds : 0.0);
+    const double fps = seconds > 0.0 ? done / seconds : 0.0;
+    char line[128];
+    std::snprintf(line, sizeof line, "\rprismaloom: frame %d/%d (%.1f fps, %s left)\x1b[K", done, total, fps,
+                  fps > 0.0 ? clockText((total - done) / fps).c_str() : "?");
     err << line << std::flush;
 }
 
-}  // namespace
+// --time: the cost of a look per frame. The first frame loads models and
+// builds shaders, so the figures are of the frames after it.
+void reportTiming(std::ostream& out, std::vector<double> frameSeconds, int width, int height) {
+    char line[256];
+    const double first = frameSeconds.front() * 1000.0;
+    if (frameSeconds.size() < 2) {
+        std::snprintf(line, sizeof line, "prismaloom: 1 frame of %dx%d: %.1f ms (the first frame, which loads; "
+                      "give more frames for the steady cost)\n", width, height, first);
+        out << line;
+        return;
+    }
+    frameSeconds.erase(frameSeconds.begin());
+    double sum = 0.0;
+    for (const double seconds : frameSeconds) sum += seconds;
+    std::sort(frameSeconds.begin(), frameSeconds.end());
+    const size_t n = frameSeconds.size();
+    const double median = (n % 2 == 1 ? frameSeconds[n / 2] : (frameSeconds[n / 2 - 1] + frameSeconds[n / 2]) / 2.0);
+    std::snprintf(line, sizeof line,
+                  "prismaloom: %zu frames of %dx%d after the first: %.1f fps; %.1f ms per frame median, %.1f ms "
+                  "worst (the first took %.1f ms)\n",
+                  n, width, height, sum > 0.0 ? static_cast<double>(n) / sum : 0.0, median * 1000.0,
+                  frameSeconds.back() * 1000.0, first);
+    out << line;
+}
 
+}  // namespace
 bool parseFrameSize(const std::string& text, int& width, int& height, std::string& error) {
     const size_t x = text.find_first_of("xX");
     const auto readSide = [](std::string_view side, int& value) {
@@ -179,19 +368,27 @@ bool parseFrameSize(const std::string& text, int& width, int& height, std::strin
     return true;
 }
 
-int runRender(const RenderOptions& options, std::ostream& err) {
+int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    InterruptHandler interrupt;
     std::string error;
-    const auto fail = [&err](const std::string& reason) {
+    // Ends the progress line first when there is one.
+    bool progressShown = false;
+    const auto fail = [&](const std::string& reason) {
+        if (progressShown) err << '\n';
         err << "prismaloom: " << reason << '\n';
         return 1;
     };
-    CheckedOptions checked;
-    if (!checkOptions(options, checked, error)) return fail(error);
-    const int width = checked.width, height = checked.height;
+    OutputKind output = OutputKind::None;
+    VideoFormat videoFormat;
+    if (!checkOptions(options, output, videoFormat, error)) return fail(error);
 
-    const bool testCard = options.inputPath.empty();
-    std::vector<uint8_t> inputPixels;
-    if (!testCard && !loadInputPicture(options.inputPath, width, height, inputPixels, error)) return fail(error);
+    InputFeed input;
+    if (!input.open(options.inputPath, options.fps, error)) return fail(error);
+    int width = 0, height = 0;
+    if (!chooseSize(options, input, output, videoFormat, width, height, error)) return fail(error);
+    input.setSize(width, height);
+    const int frames = options.frames > 0 ? options.frames : input.naturalFrames(options.fps);
+
     const bool audio = !options.audioPath.empty();
     AudioClip clip;
     if (audio && !decodeAudioFile(options.audioPath, clip, error)) return fail(error);
@@ -210,7 +407,7 @@ int runRender(const RenderOptions& options, std::ostream& err) {
         spectrum = std::make_unique<AudioSpectrum>(kAudioClipRate);
     }
     std::vector<Assignment> assignments;
-    if (!collectAssignments(options, entries, assignments, error)) return fail(error);
+    if (!collectAssignments(options, frames, entries, assignments, error)) return fail(error);
     const ParameterEntry* labelEntry = nullptr;
     if (!options.labelParameter.empty()) {
         labelEntry = findParameter(entries, options.labelParameter);
@@ -233,39 +430,48 @@ int runRender(const RenderOptions& options, std::ostream& err) {
             return fail("frame " + std::to_string(change.frame) + ": " + error);
     }
 
-    // Folders are made only once every request has been checked.
-    if (!options.outDirectory.empty()) {
+    // Folders and files are made only once every request has been checked.
+    if (output == OutputKind::Frames) {
         std::error_code ec;
-        std::filesystem::create_directories(options.outDirectory, ec);
-        if (!std::filesystem::is_directory(options.outDirectory, ec))
-            return fail("cannot create the folder " + options.outDirectory);
+        std::filesystem::create_directories(options.outPath, ec);
+        if (!std::filesystem::is_directory(options.outPath, ec))
+            return fail("cannot create the folder " + options.outPath);
     }
-    if (!options.contactSheetPath.empty() && !makeParentDirectories(options.contactSheetPath, error)) return fail(error);
+    std::unique_ptr<VideoWriter> video;
+    if (output == OutputKind::Video) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.outPath, ec))
+            return fail("--out " + options.outPath + " is a folder; a video needs a file name");
+        if (!makeParentDirectories(options.outPath, error)) return fail(error);
+        video = VideoWriter::open({options.outPath, videoFormat, width, height, options.fps, options.audioPath}, error);
+        if (!video) return fail(error);
+    }
+    if (!options.contactSheetPath.empty() && !makeParentDirectories(options.contactSheetPath, error))
+        return fail(error);
 
-    if (!testCard) session->setInput(std::move(inputPixels));
     std::unique_ptr<ContactSheet> sheet;
     if (!options.contactSheetPath.empty())
-        sheet = std::make_unique<ContactSheet>(options.frames, options.sheetCells, width, height);
+        sheet = std::make_unique<ContactSheet>(frames, options.sheetCells, width, height);
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
     };
-    std::vector<uint8_t> card, pixels;
-    for (int frame = 0; frame < options.frames; ++frame) {
+    const auto start = Clock::now();
+    std::vector<double> frameSeconds;  // input, changes, draw and read-back of each frame
+    frameSeconds.reserve(static_cast<size_t>(frames));
+    std::vector<uint8_t> pixels;
+    int done = 0;
+    for (int frame = 0; frame < frames && !interrupt.requested(); ++frame) {
+        const auto frameStart = Clock::now();
         const double seconds = frame / options.fps;
-        if (testCard) {
-            drawTestCard(card, width, height, frame, seconds);
-            session->setInput(card);
-        }
+        if (!input.feed(*session, frame, seconds, error)) return fail(error);
         session->setTime(seconds);
         if (spectrum) {
             const AudioSpectrum::Bands& bands = spectrum->bandsAt(clip.samples, seconds);
             for (FFUInt32 band = 0; band < fftElements; ++band)
-                if (instance.setFftElement(fftEntry->index, band, bands[band]) != FF_SUCCESS) {
-                    if (options.progressInPlace) err << '\n';
+                if (instance.setFftElement(fftEntry->index, band, bands[band]) != FF_SUCCESS)
                     return fail("the plug-in refused the spectrum of frame " + std::to_string(frame));
-                }
         }
         for (; nextAssignment < assignments.size() && assignments[nextAssignment].frame == frame; ++nextAssignment) {
             std::string applied;
@@ -280,37 +486,51 @@ int runRender(const RenderOptions& options, std::ostream& err) {
         std::string labelValue;
         if (sheet && labelEntry != nullptr && sheet->wants(frame)) labelValue = cellValue(instance, *labelEntry);
 
-        if (!session->drawFrame(pixels)) {
-            if (options.progressInPlace) err << '\n';
-            return fail("the plug-in failed to draw frame " + std::to_string(frame));
-        }
+        if (!session->drawFrame(pixels)) return fail("the plug-in failed to draw frame " + std::to_string(frame));
+        frameSeconds.push_back(since(frameStart));
         if (sheet && labelEntry != nullptr) sheet->addWithValue(frame, labelValue, pixels);
         else if (sheet) sheet->add(frame, seconds, pixels);
-        if (!options.outDirectory.empty()) {
+        if (video && !video->addFrame(pixels, error)) return fail(error);
+        if (output == OutputKind::Frames) {
             unpremultiplyAlpha(pixels);
-            const std::string path = frameFileName(options.outDirectory, frame);
-            if (!writePngFile(path, pixels, width, height)) {
-                if (options.progressInPlace) err << '\n';
-                return fail("cannot write " + path);
-            }
+            const std::string path = frameFileName(options.outPath, frame);
+            if (!writePngFile(path, pixels, width, height)) return fail("cannot write " + path);
         }
-        if (options.progressInPlace) reportProgress(err, frame + 1, options.frames, elapsed());
+        ++done;
+        if (options.progressInPlace) {
+            reportProgress(err, done, frames, since(start));
+            progressShown = true;
+        }
     }
-    const double renderSeconds = elapsed();
-    if (options.progressInPlace) err << '\n';
+    if (video && done > 0 && !video->finish(error)) return fail(error);
+    const double renderSeconds = since(start);
+    if (progressShown) err << '\n';
+    progressShown = false;
+
+    if (done < frames) {
+        // Ctrl-C: what was drawn is kept, finished as a whole file.
+        err << "prismaloom: interrupted after " << done << " of " << frames << " frames; ";
+        if (output == OutputKind::None || done == 0) err << "nothing written";
+        else err << done << (done == 1 ? " frame" : " frames") << " written to " << options.outPath;
+        err << (sheet && done > 0 ? " (no contact sheet)" : "") << '\n';
+        if (options.time && done > 0) reportTiming(out, frameSeconds, width, height);
+        return kInterruptedExit;
+    }
 
     if (sheet && !writePngFile(options.contactSheetPath, sheet->pixels(), sheet->layout().width,
                                sheet->layout().height))
         return fail("cannot write " + options.contactSheetPath);
 
     char summary[160];
-    std::snprintf(summary, sizeof summary, "prismaloom: rendered %d frame%s of %dx%d in %.2f s (%.1f fps)",
-                  options.frames, options.frames == 1 ? "" : "s", width, height, renderSeconds,
-                  renderSeconds > 0.0 ? options.frames / renderSeconds : 0.0);
+    std::snprintf(summary, sizeof summary, "prismaloom: rendered %d frame%s of %dx%d in %.2f s (%.1f fps)", frames,
+                  frames == 1 ? "" : "s", width, height, renderSeconds,
+                  renderSeconds > 0.0 ? frames / renderSeconds : 0.0);
     err << summary;
-    if (!options.outDirectory.empty()) err << "; frames in " << options.outDirectory;
+    if (output == OutputKind::Frames) err << "; frames in " << options.outPath;
+    if (video) err << "; " << videoCodecName(videoFormat.codec) << " video " << options.outPath;
     if (sheet) err << "; contact sheet " << options.contactSheetPath;
     err << '\n';
+    if (options.time) reportTiming(out, frameSeconds, width, height);
     return 0;
 }
 

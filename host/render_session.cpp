@@ -4,6 +4,7 @@
 #include "host/rgba_pixels.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace pl::host {
@@ -82,9 +83,19 @@ RenderSession::~RenderSession() {
     if (context_) context_->makeCurrent();
 }
 
-void RenderSession::setInput(std::vector<uint8_t> pixels) {
-    flipRows(pixels, width_, height_);
-    input_->upload(pixels);
+bool RenderSession::renewInstance(std::string& error) {
+    instance_.reset();  // the old one goes first, as when a host closes a clip
+    instance_ = PluginInstance::create(*library_, static_cast<FFUInt32>(width_), static_cast<FFUInt32>(height_),
+                                       error);
+    return instance_ != nullptr;
+}
+
+void RenderSession::setInput(const std::vector<uint8_t>& pixels) {
+    const size_t row = static_cast<size_t>(width_) * 4;
+    inputRows_.resize(row * static_cast<size_t>(height_));
+    for (size_t y = 0; y < static_cast<size_t>(height_); ++y)
+        std::memcpy(&inputRows_[(static_cast<size_t>(height_) - 1 - y) * row], &pixels[y * row], row);
+    input_->upload(inputRows_);
 }
 
 void RenderSession::setTime(double seconds) {

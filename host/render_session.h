@@ -49,9 +49,15 @@ public:
     int height() const { return height_; }
 
     // Fills the input texture: width * height RGBA8 pixels, top row first,
-    // premultiplied alpha (what FFGL inputs carry). Taken by value: the rows are
-    // turned in place into OpenGL's order.
-    void setInput(std::vector<uint8_t> pixels);
+    // premultiplied alpha (what FFGL inputs carry). The rows go into OpenGL's
+    // order through a buffer the session keeps, so a clip's frames cost no
+    // allocation each.
+    void setInput(const std::vector<uint8_t>& pixels);
+    // Replaces the instance with a new one of the same size, as a host does for
+    // a new clip, so that nothing of the old one's state (trails, feedback,
+    // loaded model, time) carries over. On failure sets error; the session
+    // then has no instance and must not draw.
+    bool renewInstance(std::string& error);
     // FF_SET_TIME with the clip time in seconds.
     void setTime(double seconds);
     // Draws one frame with FF_PROCESS_OPENGL into the host framebuffer (cleared
@@ -70,6 +76,7 @@ private:
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<InputTexture> input_;
     std::vector<ParameterEntry> parameters_;
+    std::vector<uint8_t> inputRows_;  // the input in OpenGL's row order
     int width_ = 0, height_ = 0;
 };
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace pl::host {
 namespace {
 
 constexpr uint8_t kSheetGrey = 28;
 constexpr int kLargeText = 2;
+constexpr uint8_t kNameColour[4] = {220, 220, 220, 255};
 
 size_t pixelOffset(const SheetGrid& grid, int x, int y) {
     return (static_cast<size_t>(y) * static_cast<size_t>(grid.width) + static_cast<size_t>(x)) * 4;
@@ -81,6 +83,13 @@ void drawCellText(std::vector<uint8_t>& sheet, const SheetGrid& grid, int cell, 
         y = top + (grid.cellHeight - textHeight) / 2;
     }
     drawText(sheet, grid.width, grid.height, x, y, text, scale, colour);
+}
+
+void drawCellName(std::vector<uint8_t>& sheet, const SheetGrid& grid, int cell, std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    drawCellText(sheet, grid, cell, text, CellTextPlace::Label, kNameColour);
 }
 
 }  // namespace pl::host

@@ -1,4 +1,4 @@
-// The grid both contact sheets are made of: equal cells in rows, each with a
+// The grid the contact sheets are made of: equal cells in rows, each with a
 // label strip under it, 8 pixels apart on a dark grey sheet. This file lays
 // the grid out, puts pictures into its cells and writes text into them.
 // [any thread] Plain functions on the caller's buffers.
@@ -57,5 +57,10 @@ enum class CellTextPlace {
 // edge are left out, so text never spills into the next cell.
 void drawCellText(std::vector<uint8_t>& sheet, const SheetGrid& grid, int cell, std::string_view text,
                   CellTextPlace place, const uint8_t colour[4]);
+
+// Writes a cell's name into its label strip as the named sheets (library,
+// presets) show it: in capitals, since the pixel font has no small letters,
+// in light grey.
+void drawCellName(std::vector<uint8_t>& sheet, const SheetGrid& grid, int cell, std::string_view name);
 
 }  // namespace pl::host

@@ -15,6 +15,7 @@ packages=(
   libjsmn-dev             # JSON tokenizer under the glTF reader
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev  # decoding audio files for render --audio
   libfftw3-dev            # the per-frame spectrum of that audio
+  libswscale-dev          # video clips for render -i scaled and converted to RGBA, frames to the encoders' formats
   libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev           # the peer our readers are measured against in bench/
   clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes for the fuzz targets
