@@ -1,35 +1,90 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the "fuzz" preset: clang, address and
 # undefined-behaviour sanitizers) and runs each reader's fuzzer for a while
-# on a working copy of its seed corpus.
+# on a working copy of its seed corpus (build-fuzz/corpus/<target>), with
+# fuzz/<target>.dict as dictionary when there is one.
 #   tools/fuzz.sh [seconds-per-target] [target ...]     (default: 60 s, all)
+#   tools/fuzz.sh replay [target ...]     runs each fuzz/regressions/<target>
+#                                         file once; fails if any still crashes
+# Each run prints one line per target (executions, rate, libFuzzer's final
+# cov:/ft:, corpus size, new crash files) and appends it, dated, to
+# build-fuzz/fuzz-summary.log. Crash files go to build-fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
-shift || true
+all_targets=(obj stl ply picture gltf svg)
+
+mode=fuzz
+seconds=60
+if [ "${1:-}" = replay ]; then
+  mode=replay
+  shift
+elif [ $# -gt 0 ]; then
+  seconds="$1"
+  shift
+fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(obj stl ply picture gltf)
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -- -j2 >/dev/null
+cmake --build --preset fuzz --target "${targets[@]/%/_fuzz}" -- -j2 >/dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 if [ -f fuzz/lsan.supp ]; then export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"; fi
+limits=(-rss_limit_mb=2048 -timeout=10)
 
 status=0
+if [ "$mode" = replay ]; then
+  for target in "${targets[@]}"; do
+    folder="fuzz/regressions/$target"
+    files=()
+    [ -d "$folder" ] && while IFS= read -r -d '' file; do files+=("$file"); done < <(find "$folder" -type f -print0 | sort -z)
+    if [ ${#files[@]} -eq 0 ]; then
+      echo "$target: no regression files"
+      continue
+    fi
+    log="build-fuzz/$target-replay.log"
+    # Given files rather than a folder, libFuzzer runs each once and stops at
+    # the first that still crashes.
+    if build-fuzz/fuzz/"${target}_fuzz" "${limits[@]}" "${files[@]}" >"$log" 2>&1; then
+      echo "$target: ${#files[@]} regression files pass"
+    else
+      echo "$target: a regression file crashes again (see $log)"
+      tail -40 "$log"
+      status=1
+    fi
+  done
+  exit $status
+fi
+
+# The last value libFuzzer printed for a "name: value" field, or "?".
+last_field() { grep -o "$1 *[0-9]*" "$2" | tail -1 | grep -o '[0-9]*$' || echo "?"; }
+
 for target in "${targets[@]}"; do
   work="build-fuzz/corpus/$target"
-  mkdir -p "$work"
+  artifacts="build-fuzz/artifacts/$target"
+  mkdir -p "$work" "$artifacts"
   cp -n fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  before=$(find "$artifacts" -type f | wc -l)
   log="build-fuzz/$target.log"
-  if build-fuzz/fuzz/"${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-       -print_final_stats=1 -artifact_prefix="build-fuzz/${target}-" "$work" >"$log" 2>&1; then
-    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-    echo "$target: ok, $runs runs, $rate execs/s"
-  else
-    echo "$target: FAILED (see $log)"
+  started=$(date +%s)
+  ok=1
+  build-fuzz/fuzz/"${target}_fuzz" -max_total_time="$seconds" "${limits[@]}" "${dict[@]}" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1 || ok=0
+  elapsed=$(($(date +%s) - started))
+  runs=$(last_field 'stat::number_of_executed_units:' "$log")
+  rate=$(last_field 'stat::average_exec_per_sec:' "$log")
+  cov=$(last_field ' cov:' "$log")
+  ft=$(last_field ' ft:' "$log")
+  corpus=$(find "$work" -type f | wc -l)
+  crashes=$(($(find "$artifacts" -type f | wc -l) - before))
+  line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
+  echo "$line"
+  echo "$(date -u +%FT%TZ) $line" >>build-fuzz/fuzz-summary.log
+  if [ $ok = 0 ]; then
+    echo "  log: $log; crash files: $(find "$artifacts" -type f -newermt "@$((started - 1))" | tr '\n' ' ')"
     tail -40 "$log"
     status=1
   fi
