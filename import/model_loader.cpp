@@ -46,13 +46,26 @@ void runBeforeLoadHook(const std::string& path) {
 
 class ModelLoader {
 public:
-    ~ModelLoader() {
+    ~ModelLoader() { stopWorker(); }
+
+    // Ends the worker after the load it is on; the jobs still queued come
+    // back done without a model. The next request starts a new worker.
+    void stopWorker() {
+        std::thread ending;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            for (auto& [key, weakTicket] : jobs)
+                if (std::shared_ptr<LoadTicket> ticket = weakTicket.lock())
+                    ticket->done.store(true, std::memory_order_release);
+            jobs.clear();
+            inFlight.clear();
+            ending = std::move(worker);
         }
         wake.notify_all();
-        if (worker.joinable()) worker.join();
+        if (ending.joinable()) ending.join();
+        std::lock_guard lock(mutex);
+        stopping = false;
     }
 
     std::shared_ptr<LoadTicket> request(const std::string& path) {
@@ -155,6 +168,8 @@ bool loaderCacheEvicts(size_t position, uint64_t runningBytes) {
 }
 
 std::shared_ptr<LoadTicket> requestModelLoad(const std::string& path) { return loader().request(path); }
+
+void finishModelLoads() { loader().stopWorker(); }
 
 void testing::setBeforeLoadHook(std::function<void(const std::string& path)> hook) {
     std::lock_guard lock(hookMutex);

@@ -37,6 +37,13 @@ bool loaderCacheEvicts(size_t position, uint64_t runningBytes);
 // that request's ticket. [frame thread] Holds the loader lock only briefly.
 std::shared_ptr<LoadTicket> requestModelLoad(const std::string& path);
 
+// Waits for the load the worker is on and ends the worker; queued requests
+// come back done without a model. Called before the module may be unloaded,
+// outside the dynamic loader's lock, so a load that needs the loader (the
+// SVG decoder looks symbols up) can finish. A later request starts a new
+// worker. [host thread]
+void finishModelLoads();
+
 // Loads and builds one file; every outcome is a model (a failed one carries
 // its message in error). Never returns null, never throws. [loader thread]
 std::shared_ptr<const BuiltModel> loadModelFile(const std::string& path);

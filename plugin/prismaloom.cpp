@@ -17,6 +17,13 @@ constexpr const char* kDescription =
 
 CFFGLPlugin* createPrismaloom() { return new Prismaloom(); }
 
+// Before the host may unload the file: background threads that run our code
+// finish here, where the dynamic loader's lock is not held.
+void finishBackgroundWork() {
+    pl::finishLogoDecodes();
+    pl::finishModelLoads();
+}
+
 // Runs when the library is loaded, before any host call. Builds nothing that
 // needs GL; the preset table and thumbnail are constant data ready by then.
 const bool registered = [] {
@@ -34,7 +41,7 @@ const bool registered = [] {
     identity.thumbnailWidth = pl::kThumbnailWidth;
     identity.thumbnailHeight = pl::kThumbnailHeight;
     identity.thumbnailPixels = pl::thumbnailPixels();
-    identity.deinitialise = pl::finishLogoDecodes;
+    identity.deinitialise = finishBackgroundWork;
     ffgl::registerPlugin(identity);
     return true;
 }();

@@ -68,9 +68,11 @@ TEST(Unload, DlcloseWhileALoadRunsWaitsForItAndLoadsAgain) {
         // Give the loader thread time to take the job, then tear everything down mid-load.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
-        ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
 
+        // The load is waited for while the host deinitialises, outside the
+        // dynamic loader's lock; the file then unloads at once.
         const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
         EXPECT_EQ(dlclose(handle), 0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 60.0);
