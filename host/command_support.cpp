@@ -1,5 +1,7 @@
 #include "host/command_support.h"
 
+#include "host/render_command.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -32,6 +34,16 @@ bool makeParentDirectories(const std::string& file, std::string& error) {
     if (std::filesystem::create_directories(parent, ec)) return true;
     error = "cannot create the folder " + parent.string() + " (" + ec.message() + ")";
     return false;
+}
+
+bool parseCellSize(const std::string& size, const char* example, int& width, int& height, std::string& error) {
+    if (!parseFrameSize(size, width, height, error) || width < kMinCellSide || height < kMinCellSide ||
+        width > kMaxCellSide || height > kMaxCellSide) {
+        error = "--size \"" + size + "\": give the size of one cell as WxH, e.g. " + example +
+                ", each side from " + std::to_string(kMinCellSide) + " to " + std::to_string(kMaxCellSide);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pl::host

@@ -1,6 +1,6 @@
 // What every sub-command of the prismaloom tool shares: opening the plug-in
 // file the way a host does, passing the plug-in's log lines on, and making
-// the folders for the files it writes.
+// the folders for the files it writes, and the cell size of the sheets.
 #pragma once
 
 #include "host/plugin_library.h"
@@ -22,5 +22,12 @@ std::unique_ptr<PluginLibrary> openPluginForCommand(const std::string& path, std
 // Creates the folders above a file that is about to be written, when missing.
 // Returns false with error set ("cannot create the folder <path> (<reason>)") on failure.
 bool makeParentDirectories(const std::string& file, std::string& error);
+
+inline constexpr int kMinCellSide = 16;
+inline constexpr int kMaxCellSide = 1024;  // 8 x 7 cells of 1024 make a sheet of about 240 MB
+
+// Reads a sheet's "--size" (one cell, "WxH", each side 16 .. 1024). On failure
+// error names the option and gives example (e.g. "256x256") as a valid size.
+bool parseCellSize(const std::string& size, const char* example, int& width, int& height, std::string& error);
 
 }  // namespace pl::host

@@ -17,8 +17,6 @@
 namespace pl::host {
 namespace {
 
-constexpr int kMinCellSide = 16;
-constexpr int kMaxCellSide = 1024;  // 8 x 7 cells of 1024 make a sheet of about 240 MB
 constexpr double kFps = 30.0;
 constexpr float kFirstLibraryShape = 9.0f;
 constexpr const char* kMissingLogText = "library model missing: ";
@@ -69,16 +67,6 @@ bool chooseScreenSurface(PluginInstance& instance, const ParameterEntry& surface
     return true;
 }
 
-bool checkCellSize(const std::string& size, int& width, int& height, std::string& error) {
-    if (!parseFrameSize(size, width, height, error) || width < kMinCellSide || height < kMinCellSide ||
-        width > kMaxCellSide || height > kMaxCellSide) {
-        error = "--size \"" + size + "\": give the size of one cell as WxH, e.g. 256x256, each side from " +
-                std::to_string(kMinCellSide) + " to " + std::to_string(kMaxCellSide);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int runLibrary(const LibraryOptions& options, std::ostream& err) {
@@ -89,7 +77,7 @@ int runLibrary(const LibraryOptions& options, std::ostream& err) {
         return 1;
     };
     int width = 0, height = 0;
-    if (!checkCellSize(options.size, width, height, error)) return fail(error);
+    if (!parseCellSize(options.size, "256x256", width, height, error)) return fail(error);
     if (options.contactSheetPath.empty()) return fail("nothing to write: give --contact-sheet FILE");
     std::vector<NamedSetting> settings(std::begin(kSheetLook), std::end(kSheetLook));
     const size_t ownSettings = settings.size();

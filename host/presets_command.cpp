@@ -19,22 +19,10 @@
 namespace pl::host {
 namespace {
 
-constexpr int kMinCellSide = 16;
-constexpr int kMaxCellSide = 1024;
 // Shows through where a preset leaves the frame transparent ("Background" set so by --set).
 constexpr Backdrop kBackdrop{56, 56, 0};
 constexpr const char* kModelFailedLogText = "could not load ";
 constexpr const char* kMissingLogText = "library model missing: ";
-
-bool checkCellSize(const std::string& size, int& width, int& height, std::string& error) {
-    if (!parseFrameSize(size, width, height, error) || width < kMinCellSide || height < kMinCellSide ||
-        width > kMaxCellSide || height > kMaxCellSide) {
-        error = "--size \"" + size + "\": give the size of one cell as WxH, e.g. 320x180, each side from " +
-                std::to_string(kMinCellSide) + " to " + std::to_string(kMaxCellSide);
-        return false;
-    }
-    return true;
-}
 
 // What goes into each instance before its preset: the model, then the --set values.
 bool collectSettings(const PresetsOptions& options, std::vector<NamedSetting>& out, std::string& error) {
@@ -83,7 +71,7 @@ int runPresets(const PresetsOptions& options, std::ostream& err) {
         return 1;
     };
     int width = 0, height = 0;
-    if (!checkCellSize(options.size, width, height, error)) return fail(error);
+    if (!parseCellSize(options.size, "320x180", width, height, error)) return fail(error);
     if (options.contactSheetPath.empty()) return fail("nothing to write: give --contact-sheet FILE");
     if (!options.shape.empty() && !options.modelPath.empty()) return fail("give --shape or --model, not both");
     std::vector<NamedSetting> settings;

@@ -154,15 +154,8 @@ struct VideoAudioTrack::State {
             written += count;
             frame = encoded.get();
         }
-        int code = avcodec_send_frame(encoder.get(), frame);
-        while (code >= 0) {
-            code = avcodec_receive_packet(encoder.get(), packet.get());
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-            if (code < 0) break;
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            code = av_interleaved_write_frame(output, packet.get());
-        }
+        const int code = encodeAndWrite(*encoder, frame, *packet, *stream, *output);
+        if (code == 0) return true;
         error = fail(libavErrorText(code));
         return false;
     }

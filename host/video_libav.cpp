@@ -39,6 +39,20 @@ std::string libavErrorText(int code) {
 
 std::string libavFileUrl(const std::string& path) { return "file:" + path; }
 
+int encodeAndWrite(AVCodecContext& encoder, AVFrame* frame, AVPacket& packet, AVStream& stream,
+                   AVFormatContext& output) {
+    int code = avcodec_send_frame(&encoder, frame);
+    while (code >= 0) {
+        code = avcodec_receive_packet(&encoder, &packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return 0;
+        if (code < 0) break;
+        av_packet_rescale_ts(&packet, encoder.time_base, stream.time_base);
+        packet.stream_index = stream.index;
+        code = av_interleaved_write_frame(&output, &packet);
+    }
+    return code;
+}
+
 LibavPtr<AVDictionary> libavFileOptions() {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -12,6 +12,7 @@ struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
@@ -50,6 +51,12 @@ std::string libavFileUrl(const std::string& path);
 // Options for opening a file: only the file protocol, nothing that reaches
 // out of the machine or runs a pipe.
 LibavPtr<AVDictionary> libavFileOptions();
+
+// Sends a frame to encoder (null: drain it) and writes every packet that
+// comes out into stream of output, in the stream's time base. Returns 0 when
+// the encoder wants more input or is drained, else libav's error code.
+int encodeAndWrite(AVCodecContext& encoder, AVFrame* frame, AVPacket& packet, AVStream& stream,
+                   AVFormatContext& output);
 
 // Silences libav's own log: the tool speaks for itself in one line per failure.
 void quietLibavLog();

@@ -50,15 +50,8 @@ struct VideoWriter::State {
 
     // Sends a frame (null: drain) and writes the packets that come out.
     bool encode(AVFrame* input, std::string& error) {
-        int code = avcodec_send_frame(encoder.get(), input);
-        while (code >= 0) {
-            code = avcodec_receive_packet(encoder.get(), packet.get());
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-            if (code < 0) break;
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            code = av_interleaved_write_frame(output.get(), packet.get());
-        }
+        const int code = encodeAndWrite(*encoder, input, *packet, *stream, *output);
+        if (code == 0) return true;
         error = cannotWrite(libavErrorText(code));
         return false;
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace pl {
@@ -37,92 +38,69 @@ void writeSlowStl(const fs::path& path, uint32_t facets) {
     }
 }
 
-TEST(Unload, DlcloseWhileALoadRunsWaitsForItAndLoadsAgain) {
-    // Unloading is only observable when nothing else in this process holds the file.
-    if (void* held = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(held);
-        GTEST_SKIP() << "another test in this process keeps the plug-in loaded";
+class Unload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Unloading is only observable when nothing else in this process holds the file.
+        if (void* held = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(held);
+            GTEST_SKIP() << "another test in this process keeps the plug-in loaded";
+        }
+        std::string error;
+        context = host::EglContext::create(error);
+        ASSERT_TRUE(context) << error;
+        context->makeCurrent();
     }
-    std::string error;
-    auto context = host::EglContext::create(error);
-    ASSERT_TRUE(context) << error;
-    context->makeCurrent();
+
+    // Twice: load the file, set the file parameter index to path `sets` times,
+    // let the background work start, tear everything down mid-work and unload.
+    // The work is waited for while the host deinitialises, outside the dynamic
+    // loader's lock (the SVG decoder looks symbols up as it runs); the file then
+    // unloads at once and really goes away.
+    static void unloadMidWork(FFUInt32 index, const std::string& path, int sets, const char* work) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(handle, nullptr) << dlerror();
+            auto plugMain = reinterpret_cast<FFPlugMainFunc>(dlsym(handle, "plugMain"));
+            ASSERT_NE(plugMain, nullptr);
+
+            const FFGLViewportStruct viewport{0, 0, 64, 64};
+            FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
+            ASSERT_NE(instance, nullptr);
+            SetParameterStruct set{};
+            set.ParameterNumber = index;
+            set.NewParameterValue = ffMixedFromPointer(path.c_str());
+            for (int i = 0; i < sets; ++i)
+                ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
+
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
+            EXPECT_EQ(dlclose(handle), 0);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(seconds, 60.0);
+            EXPECT_GT(seconds, 0.05) << "the running " << work << " was waited for";
+            EXPECT_EQ(dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the code is really gone";
+        }
+    }
+
+    std::unique_ptr<host::EglContext> context;
+};
+
+TEST_F(Unload, DlcloseWhileALoadRunsWaitsForItAndLoadsAgain) {
     const fs::path model = fs::temp_directory_path() / ("prismaloom-unload-" + std::to_string(::getpid()) + ".stl");
     writeSlowStl(model, 400000);
-
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto plugMain = reinterpret_cast<FFPlugMainFunc>(dlsym(handle, "plugMain"));
-        ASSERT_NE(plugMain, nullptr);
-
-        const FFGLViewportStruct viewport{0, 0, 64, 64};
-        FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
-        ASSERT_NE(instance, nullptr);
-        SetParameterStruct set{};
-        set.ParameterNumber = kModelFile;
-        const std::string path = model.string();
-        set.NewParameterValue = ffMixedFromPointer(path.c_str());
-        ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
-        // Give the loader thread time to take the job, then tear everything down mid-load.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
-
-        // The load is waited for while the host deinitialises, outside the
-        // dynamic loader's lock; the file then unloads at once.
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
-        EXPECT_EQ(dlclose(handle), 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 60.0);
-        EXPECT_GT(seconds, 0.05) << "the running load was waited for";
-        EXPECT_EQ(dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the code is really gone";
-    }
+    unloadMidWork(kModelFile, model.string(), 1, "load");
     fs::remove(model);
 }
 
-TEST(Unload, DlcloseWhileALogoDecodesWaitsForItAndLoadsAgain) {
-    if (void* held = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(held);
-        GTEST_SKIP() << "another test in this process keeps the plug-in loaded";
-    }
-    std::string error;
-    auto context = host::EglContext::create(error);
-    ASSERT_TRUE(context) << error;
-    context->makeCurrent();
+TEST_F(Unload, DlcloseWhileALogoDecodesWaitsForItAndLoadsAgain) {
     const fs::path logo = fs::temp_directory_path() / ("prismaloom-unload-" + std::to_string(::getpid()) + ".svg");
     test::writeSlowSvg(logo.string());
-
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto plugMain = reinterpret_cast<FFPlugMainFunc>(dlsym(handle, "plugMain"));
-        ASSERT_NE(plugMain, nullptr);
-        const FFGLViewportStruct viewport{0, 0, 64, 64};
-        FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
-        ASSERT_NE(instance, nullptr);
-        SetParameterStruct set{};
-        set.ParameterNumber = kLogoFile;
-        const std::string path = logo.string();
-        set.NewParameterValue = ffMixedFromPointer(path.c_str());
-        ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
-        // Two quick changes more: the decoder never runs more than its two threads.
-        ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
-
-        // The decode is waited for while the host deinitialises, outside the
-        // dynamic loader's lock (the SVG decoder looks symbols up as it runs).
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(plugMain(FF_DEINITIALISE, ffMixedFromUInt(0), nullptr).UIntValue, FF_SUCCESS);
-        EXPECT_EQ(dlclose(handle), 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 60.0);
-        EXPECT_GT(seconds, 0.05) << "the running decode was waited for";
-        EXPECT_EQ(dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the code is really gone";
-    }
+    // A second quick change: the decoder never runs more than its two threads.
+    unloadMidWork(kLogoFile, logo.string(), 2, "decode");
     fs::remove(logo);
 }
 
