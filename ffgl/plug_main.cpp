@@ -65,6 +65,13 @@ CFFGLPlugin* instanceOrPrototype(FFInstanceID id, bool& bad) {
     return instance;
 }
 
+// An instance's lists and visibility change under its state lock (a frame
+// may publish a new list); the prototype's never change.
+std::unique_lock<std::mutex> lockState(CFFGLPlugin* plugin, FFInstanceID id) {
+    if (!plugin || !id) return {};
+    return std::unique_lock(plugin->stateMutex());
+}
+
 bool isTextType(FFUInt32 type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
 // Copies at most maxToWrite bytes; terminates only when room is left (hosts zero their buffer).
@@ -128,7 +135,7 @@ FFMixed deinstantiate(FFInstanceID id) {
     // A host that has already lost its context gets the CPU side released;
     // GL names die with that context anyway.
     if (ffgl::hasCurrentGLContext()) {
-        std::lock_guard lock(owned->hostCallMutex());
+        std::scoped_lock lock(owned->frameMutex(), owned->stateMutex());
         owned->DeInitGL();
     }
     return success();
@@ -251,6 +258,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
     case FF_GET_NUM_PARAMETER_ELEMENTS: {
         bool bad;
         CFFGLPlugin* plugin = instanceOrPrototype(id, bad);
+        const auto lock = lockState(plugin, id);
         const ParamRecord* param = plugin ? plugin->GetParam(input.UIntValue) : nullptr;
         if (!param) return fail();
         bool hasList = param->type == FF_TYPE_OPTION || param->type == FF_TYPE_BUFFER;
@@ -260,6 +268,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         auto* request = static_cast<GetParameterElementNameStruct*>(input.PointerValue);
         bool bad;
         CFFGLPlugin* plugin = request ? instanceOrPrototype(id, bad) : nullptr;
+        const auto lock = lockState(plugin, id);
         const ParamRecord* param = plugin ? plugin->GetParam(request->ParameterNumber) : nullptr;
         if (!param || request->ElementNumber >= param->elements.size()) return ffMixedFromPointer(nullptr);
         return ffMixedFromPointer(param->elements[request->ElementNumber].name.c_str());
@@ -268,6 +277,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         auto* request = static_cast<GetParameterElementValueStruct*>(input.PointerValue);
         bool bad;
         CFFGLPlugin* plugin = request ? instanceOrPrototype(id, bad) : nullptr;
+        const auto lock = lockState(plugin, id);
         const ParamRecord* param = plugin ? plugin->GetParam(request->ParameterNumber) : nullptr;
         if (!param || request->ElementNumber >= param->elements.size()) return fail();
         return ffMixedFromFloat(param->elements[request->ElementNumber].value);
@@ -275,6 +285,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
     case FF_GET_PARAMETER_VISIBILITY: {
         bool bad;
         CFFGLPlugin* plugin = instanceOrPrototype(id, bad);
+        const auto lock = lockState(plugin, id);
         const ParamRecord* param = plugin ? plugin->GetParam(input.UIntValue) : nullptr;
         if (!param) return fail();
         return ffMixedFromUInt(param->visible ? 1 : 0);
@@ -287,6 +298,7 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
         if (!id) return success();
         CFFGLPlugin* instance = findInstance(id);
         if (!instance) return fail();
+        std::lock_guard lock(instance->stateMutex());
         if (code == FF_SET_SAMPLERATE) return ffMixedFromUInt(instance->SetSampleRate(input.UIntValue));
         if (code == FF_SET_HOSTINFO) {
             auto* info = static_cast<SetHostinfoStruct*>(input.PointerValue);
@@ -306,8 +318,11 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
 
     // --- instance calls ---
     CFFGLPlugin* instance = findInstance(id);
+    // Frames hold the frame lock and take the state lock only for their
+    // hand-overs; every other call holds the state lock for its short while.
     std::unique_lock<std::mutex> callLock;
-    if (instance) callLock = std::unique_lock(instance->hostCallMutex());
+    if (instance)
+        callLock = std::unique_lock(code == FF_PROCESS_OPENGL ? instance->frameMutex() : instance->stateMutex());
     switch (code) {
     case FF_GET_PARAMETER_DISPLAY: {
         if (!instance) return ffMixedFromUInt(FF_FAIL);

@@ -5,8 +5,13 @@
 // events), the host time and the viewport. The dispatcher in plug_main.cpp turns
 // host calls into calls on this class.
 //
-// Threads: one host thread per instance; calls to one instance are serialised
-// by the host. Nothing here calls OpenGL.
+// Threads: a host may set parameters from a UI thread while another thread
+// renders. Two locks per instance keep those apart without making either wait
+// for the other's work: the dispatcher holds frameMutex() around the calls that
+// use OpenGL (frames, instance teardown) and stateMutex() around every other
+// call. A frame takes stateMutex() itself, only for the moments it reads or
+// publishes parameter state, so a set waits microseconds rather than a frame.
+// Nothing here calls OpenGL.
 #pragma once
 
 #include "ffgl/ffgl_abi.h"
@@ -82,9 +87,12 @@ public:
     // Writes one FFT/buffer element value sent by the host.
     FFResult SetParamElementValue(unsigned int index, unsigned int element, float value);
 
-    // Held by the dispatcher around every call on this instance: some hosts set
-    // parameters from a UI thread while another thread renders.
-    std::mutex& hostCallMutex() { return callMutex; }
+    // Held by the dispatcher around ProcessOpenGL and DeInitGL.
+    std::mutex& frameMutex() { return frameLock; }
+    // Guards the records, the values and everything below; held by the
+    // dispatcher around parameter, time and size calls, and by ProcessOpenGL
+    // only around its hand-overs. Never taken before frameMutex().
+    std::mutex& stateMutex() { return stateLock; }
 
     // State kept for the plug-in.
     double hostTime = 0.0;
@@ -134,5 +142,5 @@ private:
     unsigned int minInputs = 1, maxInputs = 1;
     bool timeSupported = true;
     char displayBuffer[32] = {};
-    std::mutex callMutex;
+    std::mutex frameLock, stateLock;
 };

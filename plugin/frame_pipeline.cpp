@@ -1,7 +1,8 @@
-// The frame: time step, audio analysis, model source, logo, motion and
-// animation, scene, copies, render targets, model pass, resolve, crossfade,
-// trails, glow and the composite into the host's framebuffer, with the host's
-// GL state saved and given back.
+// The frame: the hand-over from the parameter side, time step, audio
+// analysis, model source, logo, motion and animation, scene, copies, render
+// targets, model pass, resolve, crossfade, trails, glow and the composite into
+// the host's framebuffer, with the host's GL state saved and given back. Past
+// the hand-over it reads the frame's snapshot of the values, not the live ones.
 #include "plugin/prismaloom.h"
 
 #include "copies/update_copies.h"
@@ -71,7 +72,7 @@ struct SavedHostState {
 }  // namespace
 
 void Prismaloom::animateModel(const pl::BuiltModel& model, float flowDt) {
-    pl::poseModel(model, nearestParam(pl::kAnimation), paramValue(pl::kAnimSpeed), paramValue(pl::kAnimOffset), flowDt,
+    pl::poseModel(model, frameNearest(pl::kAnimation), frameValue(pl::kAnimSpeed), frameValue(pl::kAnimOffset), flowDt,
                   timing.animClock, scratch.pose);
     if (!gpu) return;
     for (size_t skin = 0; skin < model.skins.size(); ++skin) {
@@ -92,15 +93,20 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
         videoMaxUV[0] = static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth);
         videoMaxUV[1] = static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight);
     }
-    const FFGLViewportStruct view = currentViewport;
-    if (view.width < 1 || view.height < 1) return FF_FAIL;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        takeFrameInputs();
+        const FFGLViewportStruct& view = frameInputs.viewport;
+        if (view.width < 1 || view.height < 1) return FF_FAIL;
+        ++timing.frameCounter;
+    }
+    const FFGLViewportStruct view = frameInputs.viewport;
     const int32_t width = static_cast<int32_t>(view.width), height = static_cast<int32_t>(view.height);
 
     // 4-5. Time: offline frames follow the host's clock, live frames the wall clock.
     static const bool offline = std::getenv("PL_OFFLINE") != nullptr;
-    double h = hostTime;
-    if (!(h > 0.0)) h = timing.frameCounter / 60.0;
-    ++timing.frameCounter;
+    double h = frameInputs.hostTime;
+    if (!(h > 0.0)) h = (timing.frameCounter - 1) / 60.0;
     float dt = kFirstFrameDt;
     if (offline) {
         if (timing.lastHostTime >= 0.0 && h >= timing.lastHostTime)
@@ -116,12 +122,7 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     timing.lastDt = dt;
 
     // 6. Audio: the host's spectrum into beat, bass, level, hue and glitch seed.
-    float spectrum[pl::kFftBins] = {};
-    if (const ParamRecord* fft = GetParam(pl::kFft)) {
-        const size_t bins = std::min<size_t>(fft->elements.size(), pl::kFftBins);
-        for (size_t i = 0; i < bins; ++i) spectrum[i] = fft->elements[i].value;
-    }
-    timing.audio.update(spectrum, dt, timing.sceneTime, paramValue(pl::kAudioGain), paramValue(pl::kBassColor));
+    timing.audio.update(frameInputs.spectrum, dt, timing.sceneTime, frameValue(pl::kAudioGain), frameValue(pl::kBassColor));
     const pl::AudioAnalysis& audio = timing.audio;
 
     // 7. Model source: may make a new model current, snapshot the old picture and upload.
@@ -135,11 +136,11 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     if (!model || !gpu) return FF_FAIL;
 
     // 10. Motion: the model's spin and the Face Front return, the wobble clock, the animation.
-    const pl::MotionSteps steps = pl::motionSteps(timing.motion, dt, paramValue(pl::kFreeze) > 0.5f,
-                                                  paramValue(pl::kFreezeSpin) > 0.5f);
-    const float spinTurns[3] = {paramValue(pl::kSpinX), paramValue(pl::kSpinY), paramValue(pl::kSpinZ)};
-    pl::advanceModelSpin(timing.motion, spinTurns, paramValue(pl::kBassSpin), audio.beatPulse, steps, dt);
-    pl::advanceWobbleClock(timing.wobbleClock, paramValue(pl::kWobbleSpeed), steps.flowDt);
+    const pl::MotionSteps steps = pl::motionSteps(timing.motion, dt, frameValue(pl::kFreeze) > 0.5f,
+                                                  frameValue(pl::kFreezeSpin) > 0.5f);
+    const float spinTurns[3] = {frameValue(pl::kSpinX), frameValue(pl::kSpinY), frameValue(pl::kSpinZ)};
+    pl::advanceModelSpin(timing.motion, spinTurns, frameValue(pl::kBassSpin), audio.beatPulse, steps, dt);
+    pl::advanceWobbleClock(timing.wobbleClock, frameValue(pl::kWobbleSpeed), steps.flowDt);
     animateModel(*model, steps.flowDt);
 
     // 11. Scene.
@@ -149,12 +150,12 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     sceneInputs.viewportHeight = static_cast<float>(height);
     for (int axis = 0; axis < 3; ++axis) sceneInputs.spinAngle[axis] = timing.motion.spinAngle[axis];
     sceneInputs.burstEnvelope =
-        pl::burstEnvelope(timing.sceneTime, timing.motion.burstStart, paramValue(pl::kBurstTime));
+        pl::burstEnvelope(timing.sceneTime, timing.motion.burstStart, frameValue(pl::kBurstTime));
     sceneInputs.bassEnvelope = audio.bassEnvelope;
     sceneInputs.beatPulse = audio.beatPulse;
     sceneInputs.spectrumLevel = audio.spectrumLevel;
     const pl::SceneSetup scene =
-        pl::computeScene(*model, pl::sceneParamsFrom(parameters.paramValues.data()), sceneInputs);
+        pl::computeScene(*model, pl::sceneParamsFrom(frameInputs.values.data()), sceneInputs);
 
     // 12. Copies: placements into the instance texture.
     pl::CopyFrameInputs copyInputs;
@@ -165,11 +166,11 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     copyInputs.modelLoaded = true;
     copyInputs.triangleCount = model->triangleCount;
     copyInputs.pointCount = model->pointCount;
-    const int32_t copyCount = pl::updateCopies(parameters.paramValues.data(), timing.motion, steps, copyInputs,
+    const int32_t copyCount = pl::updateCopies(frameInputs.values.data(), timing.motion, steps, copyInputs,
                                                scratch.copies, graphics.shared.instanceTexture);
 
     // 13. Render targets.
-    const int32_t samples = pl::sceneSampleCount(nearestParam(pl::kAntialias), graphics.shared.maxSamples);
+    const int32_t samples = pl::sceneSampleCount(frameNearest(pl::kAntialias), graphics.shared.maxSamples);
     if (!graphics.targets.ensure(width, height, samples)) return FF_FAIL;
 
     // 14. The host's state, given back at the end.
@@ -189,31 +190,31 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.whiteTexture = graphics.shared.defaultWhiteTexture;
     pass.flatNormalTexture = graphics.shared.defaultNormalTexture;
     pass.instanceTexture = graphics.shared.instanceTexture;
-    pass.surfaceChoice = nearestParam(pl::kSurface);
-    pass.videoMapChoice = nearestParam(pl::kVideoMap);
-    pass.doubleSided = paramValue(pl::kDoubleSided) > 0.5f;
+    pass.surfaceChoice = frameNearest(pl::kSurface);
+    pass.videoMapChoice = frameNearest(pl::kVideoMap);
+    pass.doubleSided = frameValue(pl::kDoubleSided) > 0.5f;
     pass.nodeWorld = scratch.pose.world;
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
-    pass.logoSize = paramValue(pl::kLogoSize);
-    pass.explodeMode = nearestParam(pl::kExplodeMode);
-    pass.scatter = paramValue(pl::kScatter);
-    pass.shardSpin = paramValue(pl::kShardSpin);
-    pass.shrink = paramValue(pl::kShrink);
-    pass.stagger = paramValue(pl::kStagger);
-    pass.staggerBy = nearestParam(pl::kStaggerBy);
-    pass.twist = paramValue(pl::kTwist);
+    pass.logoSize = frameValue(pl::kLogoSize);
+    pass.explodeMode = frameNearest(pl::kExplodeMode);
+    pass.scatter = frameValue(pl::kScatter);
+    pass.shardSpin = frameValue(pl::kShardSpin);
+    pass.shrink = frameValue(pl::kShrink);
+    pass.stagger = frameValue(pl::kStagger);
+    pass.staggerBy = frameNearest(pl::kStaggerBy);
+    pass.twist = frameValue(pl::kTwist);
     pass.wobbleTime = timing.wobbleClock;
-    pass.pointSize = paramValue(pl::kPointSize);
+    pass.pointSize = frameValue(pl::kPointSize);
     pass.resScale = static_cast<float>(height) / 1080.0f;
-    pass.camDist = paramValue(pl::kDistance);
-    pass.wireWidth = paramValue(pl::kWireWidth);
-    pass.cycle = paramValue(pl::kRainbowSpeed);
+    pass.camDist = frameValue(pl::kDistance);
+    pass.wireWidth = frameValue(pl::kWireWidth);
+    pass.cycle = frameValue(pl::kRainbowSpeed);
     pass.time = static_cast<float>(std::fmod(timing.sceneTime, 10000.0));
-    pass.ambient = paramValue(pl::kAmbient);
-    pass.gloss = paramValue(pl::kGloss);
-    pass.rim = paramValue(pl::kRim);
-    pass.phase = parameters.moonPhaseShown ? paramValue(pl::kMoonPhase) : 0.0f;
-    pass.tintHue = paramValue(pl::kIrisColor);
+    pass.ambient = frameValue(pl::kAmbient);
+    pass.gloss = frameValue(pl::kGloss);
+    pass.rim = frameValue(pl::kRim);
+    pass.phase = frameInputs.moonPhaseShown ? frameValue(pl::kMoonPhase) : 0.0f;
+    pass.tintHue = frameValue(pl::kIrisColor);
     pl::drawModelPass(*model, *gpu, scene, pass, graphics.modelShader.GetGLID(), graphics.modelUniforms);
 
     // 16. Resolve: the resolve texture is the frame's scene texture from here.
@@ -228,13 +229,13 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
 
     // 18. Trails and feedback.
     const float b = audio.beatPulse;
-    const float trails = std::min(paramValue(pl::kTrails) + b * paramValue(pl::kBassTrails), 1.0f);
-    const float feedback = std::min(paramValue(pl::kFeedback) + b * paramValue(pl::kBassFeedback), 1.0f);
+    const float trails = std::min(frameValue(pl::kTrails) + b * frameValue(pl::kBassTrails), 1.0f);
+    const float feedback = std::min(frameValue(pl::kFeedback) + b * frameValue(pl::kBassFeedback), 1.0f);
     if (feedback > 0.001f) timing.trailKeepAlive = timing.sceneTime + 1.0;
     if (trails > 0.001f || timing.trailKeepAlive > timing.sceneTime) {
         const pl::TrailUniforms trailValues =
-            pl::trailUniforms(dt, trails, feedback, paramValue(pl::kFeedbackKey), paramValue(pl::kBassFeedback), b,
-                              paramValue(pl::kTrailZoom), paramValue(pl::kTrailRotate), width, height);
+            pl::trailUniforms(dt, trails, feedback, frameValue(pl::kFeedbackKey), frameValue(pl::kBassFeedback), b,
+                              frameValue(pl::kTrailZoom), frameValue(pl::kTrailRotate), width, height);
         if (GLuint history = pl::drawTrails(graphics.targets, sceneTexture, trailValues, graphics.trailShader,
                                             graphics.screenQuad))
             sceneTexture = history;
@@ -243,36 +244,36 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     }
 
     // 19. Glow.
-    const float glow = std::min(audio.bassEnvelope, 1.0f) * paramValue(pl::kBassGlow) * 1.3f + paramValue(pl::kGlow);
+    const float glow = std::min(audio.bassEnvelope, 1.0f) * frameValue(pl::kBassGlow) * 1.3f + frameValue(pl::kGlow);
     const bool glowOn = glow > 0.001f;
     if (glowOn)
-        pl::drawGlow(graphics.targets, sceneTexture, paramValue(pl::kGlowSize), graphics.brightPassShader,
+        pl::drawGlow(graphics.targets, sceneTexture, frameValue(pl::kGlowSize), graphics.brightPassShader,
                      graphics.blurShader, graphics.screenQuad);
 
     // 20. Composite into the host's framebuffer.
     pl::CompositeUniforms composite;
-    composite.background = pl::compositeBackground(nearestParam(pl::kBackground), hasVideo);
+    composite.background = pl::compositeBackground(frameNearest(pl::kBackground), hasVideo);
     composite.hasGlow = glowOn ? 1 : 0;
     composite.glowAmount = 1.6f * glow;
-    composite.opacity = paramValue(pl::kModelOpacity);
-    composite.flash = std::min(paramValue(pl::kBassFlash) * b, 1.0f);
-    composite.rgbSplit = std::min(paramValue(pl::kBassRgbSplit) * b + paramValue(pl::kRgbSplit), 1.5f);
-    composite.glitch = std::min(paramValue(pl::kBassGlitch) * b + paramValue(pl::kGlitch), 1.0f);
+    composite.opacity = frameValue(pl::kModelOpacity);
+    composite.flash = std::min(frameValue(pl::kBassFlash) * b, 1.0f);
+    composite.rgbSplit = std::min(frameValue(pl::kBassRgbSplit) * b + frameValue(pl::kRgbSplit), 1.5f);
+    composite.glitch = std::min(frameValue(pl::kBassGlitch) * b + frameValue(pl::kGlitch), 1.0f);
     composite.glitchSeed = audio.glitchSeed;
     composite.res[0] = width < 2 ? 1.0f : static_cast<float>(width);
     composite.res[1] = height < 2 ? 1.0f : static_cast<float>(height);
     composite.videoMaxUV[0] = videoMaxUV[0];
     composite.videoMaxUV[1] = videoMaxUV[1];
     // Screen texture: Off has no amount, so the shader skips the look entirely.
-    const int textureChoice = nearestParam(pl::kTexture);
+    const int textureChoice = frameNearest(pl::kTexture);
     composite.tex = std::clamp(textureChoice, 0, 12);
     composite.texAmount =
-        textureChoice < 1 ? 0.0f : std::min(paramValue(pl::kBassTexture) * b + paramValue(pl::kTextureAmount), 1.0f);
-    composite.texScale = paramValue(pl::kTextureScale);
+        textureChoice < 1 ? 0.0f : std::min(frameValue(pl::kBassTexture) * b + frameValue(pl::kTextureAmount), 1.0f);
+    composite.texScale = frameValue(pl::kTextureScale);
     // Wrapped in double so the looks' clock keeps its precision in long sessions.
     composite.texTime = static_cast<float>(
-        std::fmod(static_cast<double>(paramValue(pl::kTextureSpeed)) * timing.sceneTime, 4096.0));
-    composite.texWhole = std::clamp(nearestParam(pl::kTextureOn), 0, 1);
+        std::fmod(static_cast<double>(frameValue(pl::kTextureSpeed)) * timing.sceneTime, 4096.0));
+    composite.texWhole = std::clamp(frameNearest(pl::kTextureOn), 0, 1);
     const GLuint white = graphics.shared.defaultWhiteTexture;
     pl::drawComposite(frame.HostFBO, static_cast<int32_t>(view.x), static_cast<int32_t>(view.y), width, height,
                       sceneTexture, glowOn ? graphics.targets.glowTexture(0) : white,

@@ -18,6 +18,19 @@ constexpr int kOfflineWaits = 2000;  // 10 s, as for a model load
 }  // namespace
 
 void Prismaloom::updateLogo(bool offline) {
+    bool replaced = false;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        if (logo.requestPending) {
+            logo.requestPending = false;
+            logo.job = std::move(logo.requested);
+            replaced = true;
+        }
+    }
+    if (replaced) {
+        logo.logoImage = pl::RgbaImage{};
+        if (!logo.job) logo.logoDirty = true;
+    }
     if (logo.job && offline)
         for (int waits = 0; waits < kOfflineWaits && !logo.job->isDone(); ++waits)
             std::this_thread::sleep_for(kOfflineWaitStep);

@@ -96,9 +96,13 @@ void Prismaloom::requestLibraryModel(int entry) {
 }
 
 // Offline rendering waits for loads inside the frame, but never forever.
-void Prismaloom::waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const {
-    for (int waits = 0; waits < kOfflineWaits && ticket && !ticket->isDone(); ++waits)
+void Prismaloom::waitForTicketOffline(std::unique_lock<std::mutex>& stateLock,
+                                      std::shared_ptr<pl::LoadTicket> ticket) const {
+    if (!pending(ticket)) return;
+    stateLock.unlock();
+    for (int waits = 0; waits < kOfflineWaits && !ticket->isDone(); ++waits)
         std::this_thread::sleep_for(kOfflineWaitStep);
+    stateLock.lock();
 }
 
 // --- results ---------------------------------------------------------------------
@@ -134,13 +138,16 @@ void Prismaloom::takeLibraryResult() {
 
 // --- the per-frame step --------------------------------------------------------------
 
+// The model source's bookkeeping runs under the state lock (parameter calls
+// request loads and read the results); uploads and waits run without it.
 void Prismaloom::updateModelSource() {
+    std::unique_lock<std::mutex> lock(stateMutex());
     if (offline()) {
-        waitForTicketOffline(modelSource.fileTicket);
+        waitForTicketOffline(lock, modelSource.fileTicket);
         const int shape = nearestParam(pl::kShape);
         if (shape >= kFirstLibraryShape && shape - kFirstLibraryShape != modelSource.libraryIndex)
             requestLibraryModel(std::min(shape, kLastShape) - kFirstLibraryShape);
-        waitForTicketOffline(modelSource.libraryTicket);
+        waitForTicketOffline(lock, modelSource.libraryTicket);
     }
 
     takeFileResult();
@@ -154,12 +161,13 @@ void Prismaloom::updateModelSource() {
     if (shape >= kFirstLibraryShape) {
         // The old picture stays while the library model loads.
         chosen = modelSource.libraryModel ? modelSource.libraryModel : currentModel();
-        if (!chosen) chosen = pl::logoMarkModel();
-    } else if (shape >= 1) {
-        chosen = pl::buildShape(shape);
-    } else {
-        chosen = modelSource.fileModel ? modelSource.fileModel : pl::logoMarkModel();
+    } else if (shape < 1) {
+        chosen = modelSource.fileModel;
     }
+    lock.unlock();
+    // Shapes are built once and then cached; the first build runs unlocked.
+    if (shape >= 1 && shape < kFirstLibraryShape) chosen = pl::buildShape(shape);
+    else if (!chosen) chosen = pl::logoMarkModel();
     if (!chosen || chosen == currentModel()) return;
     replaceCurrentModel(chosen);
 }
@@ -169,7 +177,7 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         // The outgoing model's last picture fades out over the new one; a
         // picture only exists once a few frames were drawn. A new model starts
         // facing its own front.
-        const float fadeSeconds = paramValue(pl::kModelFade);
+        const float fadeSeconds = frameValue(pl::kModelFade);
         if (fadeSeconds > 0.01f && graphics.targets.resolveFramebuffer() != 0 && timing.frameCounter >= 3)
             graphics.targets.takeSnapshot(graphics.fade, fadeSeconds);
         pl::resetModelSpin(timing.motion);
@@ -177,6 +185,9 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
     gpuModel->upload(model);
     timing.animClock = 0.0f;  // a new model's animation starts at its beginning
 
+    // The panel follows the new model; the rest of the frame sees what that changed.
+    std::lock_guard<std::mutex> lock(stateMutex());
+    modelSource.shownModel = model;
     if (!sameModel(modelSource.listsBuiltFor, model)) {
         modelSource.listsBuiltFor = model;
         const int shape = std::min(kLastShape, nearestParam(pl::kShape));
@@ -184,6 +195,7 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         if (!pending(modelSource.fileTicket) && !pending(modelSource.libraryTicket)) rebuildSurfaceList(*model);
     }
     updateModelVisibility();
+    refreshFrameValues();
 }
 
 void Prismaloom::rebuildAnimationList(const pl::BuiltModel& model, bool isLibrary) {
@@ -231,7 +243,7 @@ void Prismaloom::rebuildSurfaceList(const pl::BuiltModel& model) {
 
 void Prismaloom::updateModelVisibility() {
     using namespace pl;
-    const std::shared_ptr<const BuiltModel>& model = currentModel();
+    const std::shared_ptr<const BuiltModel>& model = modelSource.shownModel;
     auto send = [this](uint32_t index, bool& shownState, bool shown) {
         if (shownState == shown) return false;
         shownState = shown;

@@ -103,7 +103,7 @@ void Prismaloom::updateLookVisibility(bool raise) {
     const int s = nearestParam(kSurface);
     const int R = std::clamp(r, 0, 9);
     const int S = std::clamp(s, 0, 6);
-    const bool p = currentModelIsPointSet();
+    const bool p = shownModelIsPointSet();
     if (R == parameters.lastRenderMode && S == parameters.lastSurface && p == parameters.lastPointFlag) return;
     parameters.lastRenderMode = R;
     parameters.lastSurface = S;

@@ -1,7 +1,8 @@
-// The host's four parameter calls. A change stores the value and does only
-// cheap work on the spot: it applies a preset, catches the rising edge of the
-// two event parameters, leaves requests for the next frame and keeps the
-// host's panel tidy. Nothing here touches OpenGL.
+// The host's four parameter calls, run under the state lock. A change stores
+// the value and does only cheap work on the spot: it applies a preset, catches
+// the rising edge of the two event parameters, leaves requests for the next
+// frame and keeps the host's panel tidy. Nothing here touches OpenGL or the
+// frame's own state.
 #include "plugin/prismaloom.h"
 
 #include <cmath>
@@ -19,15 +20,19 @@ std::string withoutFilePrefix(const char* text) {
 
 long nearest(float value) { return std::lround(value); }
 
+int nearestInt(float value) {
+    long rounded = nearest(value);
+    // Parameter values stay within their ranges; the clamp only keeps int conversion defined.
+    if (rounded > 1000000) rounded = 1000000;
+    if (rounded < -1000000) rounded = -1000000;
+    return static_cast<int>(rounded);
+}
+
 }  // namespace
 
-int Prismaloom::nearestParam(uint32_t index) const {
-    long value = nearest(parameters.paramValues[index]);
-    // Parameter values stay within their ranges; the clamp only keeps int conversion defined.
-    if (value > 1000000) value = 1000000;
-    if (value < -1000000) value = -1000000;
-    return static_cast<int>(value);
-}
+int Prismaloom::nearestParam(uint32_t index) const { return nearestInt(parameters.paramValues[index]); }
+
+int Prismaloom::frameNearest(uint32_t index) const { return nearestInt(frameInputs.values[index]); }
 
 void Prismaloom::setParamValueFromPlugin(uint32_t index, float value) {
     parameters.paramValues[index] = value;
@@ -56,7 +61,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
         if (timing.frameCounter != 0 && optionChanged) parameters.shapeChangedByUser = true;
         break;
     case kAnimation:
-        if (optionChanged) timing.animClock = 0.0f;
+        if (optionChanged) parameters.restartAnimation = true;
         parameters.shapeChangedByUser = false;
         break;
     case kRenderMode:
@@ -71,7 +76,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
         updateMultiplyLabels(true);
         break;
     case kBurst:
-        if (value > 0.5f && !parameters.burstEdge) timing.motion.burstStart = timing.sceneTime;
+        if (value > 0.5f && !parameters.burstEdge) parameters.burstPressed = true;
         parameters.burstEdge = value > 0.5f;
         break;
     case kTexture:
@@ -117,11 +122,10 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
         if (path == logo.logoPath) return FF_SUCCESS;
         logo.logoPath = path;
         // The old texture stays until the new picture arrives; an empty path
-        // lets the next frame delete it.
-        logo.logoImage = pl::RgbaImage{};
-        logo.job.reset();
-        if (!path.empty()) logo.job = pl::startLogoJob(path);
-        if (!logo.job) logo.logoDirty = true;
+        // lets the next frame delete it. A decode not yet taken over is dropped.
+        logo.requested.reset();
+        if (!path.empty()) logo.requested = pl::startLogoJob(path);
+        logo.requestPending = true;
         SetParamVisibility(kLogoSize, parameters.logoShown && !logo.logoPath.empty(), true);
         return FF_SUCCESS;
     }
@@ -134,13 +138,15 @@ char* Prismaloom::GetTextParameter(unsigned int index) {
     return CFFGLPlugin::GetTextParameter(index);
 }
 
-// Face Front: the Rotate values fold into the spin, which then eases back to
-// the front; Rotate parameters that were not 0 go to 0 and the host hears of it.
+// Face Front: the Rotate values fold into the spin, which the next frame then
+// eases back to the front; Rotate parameters that were not 0 go to 0 and the
+// host hears of it.
 void Prismaloom::captureFaceFront() {
     using namespace pl;
-    const float rotate[3] = {parameters.paramValues[kRotateX], parameters.paramValues[kRotateY],
-                             parameters.paramValues[kRotateZ]};
-    startFaceFront(timing.motion, rotate);
-    for (uint32_t index : {kRotateX, kRotateY, kRotateZ})
-        if (parameters.paramValues[index] != 0.0f) setParamValueFromPlugin(index, 0.0f);
+    const uint32_t rotate[3] = {kRotateX, kRotateY, kRotateZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        parameters.faceFrontRotate[axis] += parameters.paramValues[rotate[axis]];
+        if (parameters.paramValues[rotate[axis]] != 0.0f) setParamValueFromPlugin(rotate[axis], 0.0f);
+    }
+    parameters.faceFrontPressed = true;
 }

@@ -101,8 +101,9 @@ FFResult Prismaloom::DeInitGL() {
     graphics.targets.release();
     graphics.fade.release();
     ffglex::DeleteTexture(logo.logoTexture);
-    // The kept logo picture is uploaded again after the next InitGL.
-    if (!logo.logoPath.empty()) logo.logoDirty = true;
+    // The kept logo picture is uploaded again after the next InitGL (none is
+    // kept without a logo, and then nothing is made).
+    logo.logoDirty = true;
     graphics.shared.release();
     if (gpu) gpu->release();
     graphics.modelShader.FreeGLResources();

@@ -1,9 +1,13 @@
 // Prismaloom: one plug-in instance per host layer. Its state is grouped by
 // role: parameters, model source, logo, graphics, time and motion.
 //
-// Threads: every call arrives on the host's thread. Parameter calls come
-// between frames and never touch OpenGL; InitGL, DeInitGL and ProcessOpenGL
-// run with the host's context current.
+// Threads: parameter calls may come from a host's UI thread while another
+// thread renders. They run under the state lock, never touch OpenGL and leave
+// what the frame must do as requests (Burst, Face Front, a restarted
+// animation, a new logo, a model to load). A frame takes the state lock only
+// to snapshot the values (frameInputs) and take those requests, and again to
+// publish what a new model changes in the panel; everything else it owns.
+// InitGL, DeInitGL and ProcessOpenGL run with the host's context current.
 //
 // Files: prismaloom.cpp (lifecycle, GL set-up), parameter_registration.cpp,
 // parameter_handling.cpp (the four host calls and their reactions),
@@ -34,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,20 +88,28 @@ public:
     // Shows the parameters that only matter for the current model.
     void updateModelVisibility();
 
-    // The model the frame draws; null while none.
+    // The model the frame draws; null while none. [frame]
     const std::shared_ptr<const pl::BuiltModel>& currentModel() const { return gpuModel->current(); }
     const std::string& modelStatus() const { return modelSource.modelStatus; }
     uint32_t frameCount() const { return timing.frameCounter; }
 
-    // Read access for the frame and for tests.
+    // The values as parameter calls set them. [state lock]
     float paramValue(uint32_t index) const { return parameters.paramValues[index]; }
     int nearestParam(uint32_t index) const;
+    // The values the current frame works with: a snapshot taken at its start. [frame]
+    float frameValue(uint32_t index) const { return frameInputs.values[index]; }
+    int frameNearest(uint32_t index) const;
 
 private:
     void registerParameters();
     void setParamValueFromPlugin(uint32_t index, float value);  // stores and raises a value event
     void captureFaceFront();
-    bool currentModelIsPointSet() const { return currentModel() && currentModel()->pointCount != 0; }
+    bool shownModelIsPointSet() const { return modelSource.shownModel && modelSource.shownModel->pointCount != 0; }
+    // Frame steps 1-5 under the state lock: the snapshot of values, spectrum,
+    // host time and viewport, and the requests parameter calls left.
+    void takeFrameInputs();
+    // The snapshot again after the frame itself changed values or panel state.
+    void refreshFrameValues();
     // The frame: every step from the time step to the composite into the
     // host's framebuffer; FF_FAIL when nothing was drawn. [GL thread]
     FFResult processFrame(const ProcessOpenGLStruct& frame);
@@ -106,7 +119,8 @@ private:
     // Frame step 8: takes a finished logo decode and rebuilds the logo texture
     // when it changed. Offline, waits for a running decode first. [GL thread]
     void updateLogo(bool offline);
-    void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) const;
+    // Waits with the state lock released: a copy of the ticket is waited on.
+    void waitForTicketOffline(std::unique_lock<std::mutex>& stateLock, std::shared_ptr<pl::LoadTicket> ticket) const;
     void requestLibraryModel(int entry);
     void takeFileResult();
     void takeLibraryResult();
@@ -124,7 +138,19 @@ private:
         std::array<std::string, 4> multiplyLabels{"Copies", "Layers", "Flow", "Row Gap"};
         bool faceFrontEdge = false, burstEdge = false;
         bool shapeChangedByUser = false;
+        // Requests for the next frame, which owns the motion and the clocks.
+        bool burstPressed = false, faceFrontPressed = false, restartAnimation = false;
+        std::array<float, 3> faceFrontRotate{};  // degrees folded into the spin, summed over presses
     } parameters;
+
+    // The frame's copy of the parameter state. [frame]
+    struct FrameInputs {
+        std::array<float, pl::kParamCount> values{};
+        std::array<float, pl::kFftBins> spectrum{};
+        double hostTime = 0.0;
+        FFGLViewportStruct viewport{0, 0, 0, 0};
+        bool moonPhaseShown = false;
+    } frameInputs;
 
     // 2. Model source.
     struct ModelSourceState {
@@ -134,11 +160,18 @@ private:
         std::shared_ptr<const pl::BuiltModel> fileModel, libraryModel;
         int libraryIndex = -1;
         std::weak_ptr<const pl::BuiltModel> listsBuiltFor;  // identity only
+        // The frame's model as the panel rules see it: set when a frame makes
+        // a model current.
+        std::shared_ptr<const pl::BuiltModel> shownModel;
     } modelSource;
 
     // 3. Logo.
     struct LogoState {
+        // [state lock] The path and its decode until the next frame takes it over.
         std::string logoPath;
+        std::shared_ptr<LogoJob> requested;
+        bool requestPending = false;
+        // [frame]
         std::shared_ptr<LogoJob> job;  // the decode of logoPath, until the frame takes its result
         pl::RgbaImage logoImage;       // kept to rebuild the texture after a GL re-initialisation
         bool logoDirty = false;        // the texture is rebuilt (or deleted) on the next frame
@@ -165,9 +198,9 @@ private:
         pl::CopyScratch copies;
     } scratch;
 
-    // 5. Time and motion.
+    // 5. Time and motion. [frame]
     struct TimeState {
-        uint32_t frameCounter = 0;
+        uint32_t frameCounter = 0;  // written under the state lock: parameter calls read it
         double lastHostTime = -1.0, lastWallTime = -1.0;
         double sceneTime = 0.0;
         float animClock = 0.0f, wobbleClock = 0.0f;
