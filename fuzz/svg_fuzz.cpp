@@ -1,6 +1,7 @@
 // SVG decoder on arbitrary bytes. librsvg itself is not instrumented; what is
 // checked is our code around it: the document size taken from the intrinsic
-// dimensions, the scale to kSvgLongerSide, the cairo buffer and the
+// dimensions, the scale to the longer side (kFuzzSvgSide here, 2048 in use:
+// the same code on a smaller buffer), the cairo buffer and the
 // premultiplied-to-straight conversion. Most inputs fail in the parser, so
 // the corpus and dictionary keep the fuzzer inside well-formed documents.
 #include "import/image_decode.h"
@@ -10,12 +11,16 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+constexpr int32_t kFuzzSvgSide = 64;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pl::RgbaImage image;
-    if (!pl::decodeSvg(data, size, image)) return 0;
-    // The longer side is scaled to exactly kSvgLongerSide, the shorter never
+    if (!pl::decodeSvg(data, size, image, kFuzzSvgSide)) return 0;
+    // The longer side is scaled to exactly kFuzzSvgSide, the shorter never
     // rounds down to nothing, and the buffer is tightly packed RGBA.
-    if (image.width < 1 || image.height < 1 || std::max(image.width, image.height) != pl::kSvgLongerSide ||
+    if (image.width < 1 || image.height < 1 || std::max(image.width, image.height) != kFuzzSvgSide ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
         __builtin_trap();
     }

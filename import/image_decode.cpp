@@ -25,9 +25,9 @@ bool looksLikeSvg(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image) {
+bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t svgLongerSide) {
     if (!bytes || count == 0) return false;
-    if (looksLikeSvg(bytes, count)) return decodeSvg(bytes, count, image);
+    if (looksLikeSvg(bytes, count)) return decodeSvg(bytes, count, image, svgLongerSide);
     return decodeRaster(bytes, count, image);
 }
 

@@ -15,8 +15,9 @@ namespace pl {
 inline constexpr int32_t kMaxRasterSide = 4096;  // larger pictures are halved until they fit
 inline constexpr int32_t kSvgLongerSide = 2048;  // SVG documents are rasterised to this
 
-// Decodes a picture; leaves image.name alone. On false the image must not be used.
-bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image);
+// Decodes a picture; leaves image.name alone. On false the image must not be
+// used. An SVG document comes out svgLongerSide pixels on its longer side.
+bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t svgLongerSide = kSvgLongerSide);
 
 // Reads a whole file and decodes it; an unreadable or empty file fails.
 bool decodeImageFile(const std::string& path, RgbaImage& image);

@@ -88,14 +88,22 @@ StbPixels loadRgba(const uint8_t* bytes, int count, int& width, int& height) {
     return pnmSixteenToRgba(samples.get(), width, height, channelsInFile);
 }
 
+// Checked before stb_image reads any header: the fields it would read wrongly.
+bool headersFit(const uint8_t* bytes, size_t count) {
+    return jpegHuffmanTablesFit(bytes, count) && pngChunksFit(bytes, count) && pnmHeaderNumbersFit(bytes, count);
+}
+
 }  // namespace
 
+int64_t rasterPixelCount(const uint8_t* bytes, size_t count) {
+    if (!bytes || count == 0 || count > static_cast<size_t>(INT_MAX) || !headersFit(bytes, count)) return -1;
+    int width = 0, height = 0, channelsInFile = 0;
+    if (!stbi_info_from_memory(bytes, static_cast<int>(count), &width, &height, &channelsInFile)) return -1;
+    return int64_t{width} * height;
+}
+
 bool decodeRaster(const uint8_t* bytes, size_t count, RgbaImage& image) {
-    if (!bytes || count == 0 || count > static_cast<size_t>(INT_MAX)) return false;
-    // Before stb_image reads any header.
-    if (!jpegHuffmanTablesFit(bytes, count) || !pngChunksFit(bytes, count) || !pnmHeaderNumbersFit(bytes, count)) {
-        return false;
-    }
+    if (!bytes || count == 0 || count > static_cast<size_t>(INT_MAX) || !headersFit(bytes, count)) return false;
     int width = 0;
     int height = 0;
     int channelsInFile = 0;

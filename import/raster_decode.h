@@ -28,4 +28,9 @@ inline constexpr int64_t kMaxPixelsPerByte = 16384;
 // kMaxPixelsPerByte per byte of the bytes.
 bool decodeRaster(const uint8_t* bytes, size_t count, RgbaImage& image);
 
+// The pixel count a raster picture's header claims, without decoding it; -1
+// when no raster decoder recognises the bytes. The fuzzer leaves large
+// pictures to the tests with it.
+int64_t rasterPixelCount(const uint8_t* bytes, size_t count);
+
 }  // namespace pl

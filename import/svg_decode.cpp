@@ -90,8 +90,8 @@ void toStraightRgba(std::vector<uint8_t>& pixels) {
 
 }  // namespace
 
-bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image) {
-    if (!bytes || count == 0) return false;
+bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t longerSide) {
+    if (!bytes || count == 0 || longerSide < 1) return false;
     // Flags: none, so libxml2's safety limits stay on. No base file is set,
     // so the document cannot pull in files or URLs from outside.
     const std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE));
@@ -107,8 +107,8 @@ bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image) {
     double documentWidth = 0.0;
     double documentHeight = 0.0;
     if (!documentSize(handle.get(), documentWidth, documentHeight)) return false;
-    const double scale = kSvgLongerSide / std::max(documentWidth, documentHeight);
-    // Both products are at most kSvgLongerSide, so the sizes stay small.
+    const double scale = longerSide / std::max(documentWidth, documentHeight);
+    // Both products are at most longerSide, so the sizes stay small.
     const double scaledWidth = documentWidth * scale;
     const double scaledHeight = documentHeight * scale;
     const int32_t width = std::max(static_cast<int32_t>(std::lround(scaledWidth)), int32_t{1});

@@ -1,8 +1,9 @@
 // SVG documents rasterised with librsvg so that the longer side is
-// kSvgLongerSide pixels; straight-alpha RGBA8 out, top row first.
+// kSvgLongerSide pixels (unless asked otherwise); straight-alpha RGBA8 out, top row first.
 // [any thread] One librsvg handle per call; nothing shared between calls.
 #pragma once
 
+#include "import/image_decode.h"
 #include "import/imported_model.h"
 
 #include <cstddef>
@@ -17,7 +18,8 @@ namespace pl {
 // when both are percentages, else from the other side and the viewBox's
 // aspect ratio. Fails on a parse or render error and unless W > 0 and H > 0.
 // The output is round(W * s) x round(H * s), each at least 1, with
-// s = kSvgLongerSide / max(W, H).
-bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image);
+// s = longerSide / max(W, H). The fuzzers pass a small longerSide: the same
+// code runs, on a smaller buffer.
+bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t longerSide = kSvgLongerSide);
 
 }  // namespace pl

@@ -280,7 +280,8 @@ TEST(RasterDecode, PnmOfEightAndSixteenBitsExpandsToRgba) {
 }
 
 TEST(RasterDecode, PnmHeaderNumbersOfTenOrMoreDigitsAreRefused) {
-    // The decoder would overflow reading them; nine digits still decode.
+    // The decoder would overflow reading them; nine digits still decode. The
+    // header peek refuses them too (it reads the same numbers).
     struct Case {
         std::string bytes;
         bool decodes;
@@ -294,6 +295,8 @@ TEST(RasterDecode, PnmHeaderNumbersOfTenOrMoreDigitsAreRefused) {
     for (const Case& c : cases) {
         RgbaImage image;
         EXPECT_EQ(decode(textBytes(c.bytes), image), c.decodes) << c.bytes;
+        const Bytes bytes = textBytes(c.bytes);
+        EXPECT_EQ(rasterPixelCount(bytes.data(), bytes.size()), c.decodes ? 1 : -1) << c.bytes;
     }
 }
 
