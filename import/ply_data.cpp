@@ -227,13 +227,16 @@ private:
 
 // A face's index list, cut into a fan (i0, ij, ij+1). Bit 1 marks the edge
 // i0-ij+1 (opposite corner 1) as a diagonal when more triangles follow, bit 2
-// the edge i0-ij (opposite corner 2) when triangles precede.
+// the edge i0-ij (opposite corner 2) when triangles precede. Stops at the
+// first index nextIndex cannot give: a list may claim a million entries that
+// the file does not hold.
 template <typename NextIndex>
-void cutFan(uint32_t count, NextIndex nextIndex, MeshBuilder& out) {
+bool cutFan(uint32_t count, NextIndex nextIndex, MeshBuilder& out) {
     uint32_t first = 0;
     uint32_t previous = 0;
     for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t index = nextIndex(k);
+        uint32_t index = 0;
+        if (!nextIndex(k, index)) return false;
         if (k == 0) first = index;
         if (k >= 2) {
             const uint32_t j = k - 1;
@@ -243,16 +246,16 @@ void cutFan(uint32_t count, NextIndex nextIndex, MeshBuilder& out) {
         previous = index;
     }
     if (count > 2) out.sawPolygon = true;
+    return true;
 }
 
 bool readFan(PlyTextValues& values, int32_t type, uint32_t count, MeshBuilder& out) {
-    bool ok = true;
-    cutFan(count, [&](uint32_t) {
+    return cutFan(count, [&](uint32_t, uint32_t& index) {
         double value = 0.0;
-        ok = ok && values.read(type, value);
-        return indexOf(value);
+        if (!values.read(type, value)) return false;
+        index = indexOf(value);
+        return true;
     }, out);
-    return ok;
 }
 
 // Binary lists are taken from the window in one piece.
@@ -261,8 +264,10 @@ bool readFan(PlyBinaryValues<kSwap>& values, int32_t type, uint32_t count, MeshB
     const size_t size = plyTypeSize(type);
     const uint8_t* list = values.take(size_t(count) * size);
     if (!list) return false;
-    cutFan(count, [&](uint32_t k) { return decodeIndex<kSwap>(list + k * size, type); }, out);
-    return true;
+    return cutFan(count, [&](uint32_t k, uint32_t& index) {
+        index = decodeIndex<kSwap>(list + k * size, type);
+        return true;
+    }, out);
 }
 
 // Item by item, value by value: text data, and binary elements with lists.

@@ -26,6 +26,10 @@ constexpr std::array<uint8_t, 256> makeClasses() {
 }
 constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
+// The longest run of number characters read as a number: "%f" of the
+// largest double is 316 characters.
+constexpr size_t kLongestNumber = 512;
+
 inline bool hasClass(char c, uint8_t mask) { return (kClasses[static_cast<uint8_t>(c)] & mask) != 0; }
 inline char lower(char c) { return static_cast<char>(c | 0x20); }
 
@@ -85,12 +89,17 @@ TextNumber readText(ByteStream& in, T& value) {
         if (!in.more()) return TextNumber::kEnd;
     }
     // The window must hold the number's whole run of characters before parsing,
-    // so that "1.5e3" split over two reads still reads as one number.
+    // so that "1.5e3" split over two reads still reads as one number. A run
+    // longer than any number is not one: without the limit, text of letters
+    // with no space in it would be scanned to its end at every word a reader
+    // looks for, in time growing with the square of its length.
     size_t length = 0;
     for (;;) {
         const uint8_t* p = in.data();
         const size_t count = in.available();
-        while (length < count && hasClass(static_cast<char>(p[length]), kNumberPart)) ++length;
+        while (length < count && length <= kLongestNumber && hasClass(static_cast<char>(p[length]), kNumberPart))
+            ++length;
+        if (length > kLongestNumber) return TextNumber::kNotANumber;
         if (length < count || !in.more()) break;
     }
     const char* begin = reinterpret_cast<const char*>(in.data());

@@ -23,7 +23,8 @@ enum class TextNumber { kParsed, kNotANumber, kEnd };
 
 // Skips white space in the stream, then reads one number and consumes it.
 // kEnd when the input ends before a non-space character; kNotANumber when the
-// characters there do not convert (they stay unconsumed, value is 0).
+// characters there do not convert, or run on for more than 512 characters
+// (they stay unconsumed, value is 0).
 TextNumber readTextDouble(ByteStream& in, double& value);
 TextNumber readTextFloat(ByteStream& in, float& value);
 

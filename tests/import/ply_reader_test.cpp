@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -478,6 +479,22 @@ TEST(PlyReader, FailuresCarryTheirMessages) {
             EXPECT_TRUE(loaded.model.meshes.empty()) << c.name;
         }
     }
+}
+
+TEST(PlyReader, TextFaceClaimingAMillionIndicesFailsAtTheEndOfItsData) {
+    // Reading stops at the first missing index instead of cutting a million
+    // triangles from nothing: this 130-byte file used to take half a second
+    // and 16 MB a load.
+    const std::string xyz = "element vertex 2\nproperty float x\nproperty float y\nproperty float z\n";
+    const std::string bytes = asciiHeader(xyz + "element face 1\nproperty list uint int vertex_indices\n") +
+                              "1 2 3 4 5 6\n1000000 0 1 0\n";
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < 50; ++n) {
+        const Loaded loaded = load(bytes);
+        ASSERT_FALSE(loaded.ok);
+        ASSERT_EQ(loaded.error, "PLY data is truncated or malformed");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST(PlyReader, ListCountsUpToAMillionAreRead) {

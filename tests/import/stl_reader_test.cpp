@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -192,6 +193,18 @@ TEST(StlReader, TextWithoutWholeTrianglesHasNoTriangles) {
         EXPECT_EQ(loaded.error, "STL has no triangles") << text;
         EXPECT_TRUE(loaded.model.meshes.empty());
     }
+}
+
+TEST(StlReader, TextOfWordsWithoutSpacesReadsInLinearTime) {
+    // Every "vertex" is followed by letters up to the end of the file: each
+    // number the reader tries used to scan all the rest (256 KB took seconds).
+    std::string text;
+    while (text.size() < 256 * 1024) text += "vertexabcdefghijklmnopqrstuvwxyz";
+    const auto start = std::chrono::steady_clock::now();
+    const Loaded loaded = loadBytes(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(loaded.ok);
+    EXPECT_EQ(loaded.error, "STL has no triangles");
 }
 
 // Streaming -------------------------------------------------------------------
