@@ -6,6 +6,10 @@
 #   tools/fuzz.sh [seconds-per-target] [target ...]     (default: 60 s, all)
 #   tools/fuzz.sh replay [target ...]     runs each fuzz/regressions/<target>
 #                                         file once; fails if any still crashes
+# FUZZ_TIMEOUT (seconds, default 10) is how long one input may run before it
+# counts as a hang; long runs at low priority on a busy machine need more, as
+# a starved process can take seconds over an input that needs milliseconds
+# (replay such a file on an idle machine before believing it).
 # Each run prints one line per target (executions, rate, libFuzzer's final
 # cov:/ft:, corpus size, new crash files) and appends it, dated, to
 # build-fuzz/fuzz-summary.log. Crash files go to build-fuzz/artifacts/<target>/.
@@ -31,7 +35,7 @@ cmake --build --preset fuzz --target "${targets[@]/%/_fuzz}" -- -j2 >/dev/null
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
 if [ -f fuzz/lsan.supp ]; then export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"; fi
-limits=(-rss_limit_mb=2048 -timeout=10)
+limits=(-rss_limit_mb=2048 -timeout="${FUZZ_TIMEOUT:-10}")
 
 status=0
 if [ "$mode" = replay ]; then
