@@ -29,7 +29,7 @@ EGLDisplay openDisplay() {
 
 }  // namespace
 
-std::unique_ptr<EglContext> EglContext::create(std::string& error) {
+std::unique_ptr<EglContext> EglContext::create(std::string& error, bool debug) {
     std::unique_ptr<EglContext> result(new EglContext);
     {
         std::lock_guard lock(displayMutex);
@@ -68,13 +68,26 @@ std::unique_ptr<EglContext> EglContext::create(std::string& error) {
         error = "EGL: no OpenGL-capable configuration";
         return nullptr;
     }
+    // The debug flag is EGL 1.5's attribute; EGL_NONE in its place ends the list.
+    const bool askDebug = debug && epoxy_egl_version(display) >= 15;
     const EGLint contextAttribs[] = {
         EGL_CONTEXT_MAJOR_VERSION, 4,
         EGL_CONTEXT_MINOR_VERSION, 1,
         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        askDebug ? EGL_CONTEXT_OPENGL_DEBUG : EGL_NONE, EGL_TRUE,
         EGL_NONE,
     };
     result->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    result->debug_ = askDebug && result->context_ != EGL_NO_CONTEXT;
+    if (result->context_ == EGL_NO_CONTEXT && askDebug) {
+        const EGLint plainAttribs[] = {
+            EGL_CONTEXT_MAJOR_VERSION, 4,
+            EGL_CONTEXT_MINOR_VERSION, 1,
+            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+            EGL_NONE,
+        };
+        result->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, plainAttribs);
+    }
     if (result->context_ == EGL_NO_CONTEXT) {
         error = eglFailure("creating an OpenGL 4.1 core context");
         return nullptr;

@@ -22,7 +22,9 @@ public:
     // on the calling thread, without a surface when EGL_KHR_surfaceless_context
     // is offered, else with a 16 x 16 pbuffer. Returns null and sets error
     // ("EGL: <step> failed (0x<EGL error>)") on failure.
-    static std::unique_ptr<EglContext> create(std::string& error);
+    // debug asks for a debug context (GL errors reported as debug messages);
+    // a display that refuses one gets a plain context, see isDebug().
+    static std::unique_ptr<EglContext> create(std::string& error, bool debug = false);
 
     // Releases the context from this thread and destroys it; the display is
     // terminated when the last EglContext of the process goes.
@@ -35,6 +37,8 @@ public:
     void makeCurrent();
     // Leaves the calling thread with no current context (as a careless host might).
     void releaseCurrent();
+    // True when the context was created with the debug flag.
+    bool isDebug() const { return debug_; }
 
 private:
     EglContext() = default;
@@ -42,6 +46,7 @@ private:
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLContext context_ = EGL_NO_CONTEXT;
     EGLSurface surface_ = EGL_NO_SURFACE;  // pbuffer, only without surfaceless support
+    bool debug_ = false;
 };
 
 // A framebuffer with one RGBA8 colour texture of a fixed size.

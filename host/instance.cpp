@@ -55,18 +55,26 @@ bool PluginInstance::visible(FFUInt32 index) const {
 }
 
 std::vector<ParamEventStruct> PluginInstance::takeEvents() {
+    std::vector<ParamEventStruct> events;
+    takeEvents(events);
+    return events;
+}
+
+void PluginInstance::takeEvents(std::vector<ParamEventStruct>& events) {
+    events.clear();
     GetParamEventsStruct query{};
     query.numEvents = 0;
     query.events = nullptr;
-    if (library_.callPtr(FF_GET_PARAMETER_EVENTS, &query, id_).UIntValue != FF_SUCCESS ||
-        query.numEvents == 0)
-        return {};
-    std::vector<ParamEventStruct> events(query.numEvents);
+    if (library_.callPtr(FF_GET_PARAMETER_EVENTS, &query, id_).UIntValue != FF_SUCCESS || query.numEvents == 0)
+        return;
+    events.resize(query.numEvents);
     const FFUInt32 capacity = query.numEvents;
     query.events = events.data();
-    if (library_.callPtr(FF_GET_PARAMETER_EVENTS, &query, id_).UIntValue != FF_SUCCESS) return {};
+    if (library_.callPtr(FF_GET_PARAMETER_EVENTS, &query, id_).UIntValue != FF_SUCCESS) {
+        events.clear();
+        return;
+    }
     events.resize(query.numEvents < capacity ? query.numEvents : capacity);
-    return events;
 }
 
 FFUInt32 PluginInstance::setFftElement(FFUInt32 bufferIndex, FFUInt32 element, float value) {
@@ -75,6 +83,27 @@ FFUInt32 PluginInstance::setFftElement(FFUInt32 bufferIndex, FFUInt32 element, f
     set.ElementNumber = element;
     set.NewParameterValue = ffMixedFromFloat(value);
     return library_.callPtr(FF_SET_PARAMETER_ELEMENT_VALUE, &set, id_).UIntValue;
+}
+
+FFUInt32 PluginInstance::elementCount(FFUInt32 index) const {
+    const FFUInt32 count = library_.callUInt(FF_GET_NUM_PARAMETER_ELEMENTS, index, id_);
+    return count == FF_FAIL ? 0 : count;
+}
+
+float PluginInstance::elementValue(FFUInt32 index, FFUInt32 element) const {
+    GetParameterElementValueStruct query{index, element};
+    return ffFloatFromMixed(library_.callPtr(FF_GET_PARAMETER_ELEMENT_VALUE, &query, id_));
+}
+
+FFUInt32 PluginInstance::resize(FFUInt32 width, FFUInt32 height) {
+    const FFGLViewportStruct viewport{0, 0, width, height};
+    return library_.callPtr(FF_RESIZE, &viewport, id_).UIntValue;
+}
+
+FFUInt32 PluginInstance::setTime(double seconds) { return library_.callPtr(FF_SET_TIME, &seconds, id_).UIntValue; }
+
+FFUInt32 PluginInstance::processOpenGL(const ProcessOpenGLStruct& frame) {
+    return library_.callPtr(FF_PROCESS_OPENGL, &frame, id_).UIntValue;
 }
 
 }  // namespace pl::host

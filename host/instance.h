@@ -54,9 +54,22 @@ public:
     // FF_GET_PARAMETER_EVENTS: asks for the pending count first, then passes a
     // buffer of that size; returns the records the plug-in wrote (and cleared).
     std::vector<ParamEventStruct> takeEvents();
+    // The same into events, reusing its storage.
+    void takeEvents(std::vector<ParamEventStruct>& events);
     // FF_SET_PARAMETER_ELEMENT_VALUE: writes one element of a buffer parameter
     // (the FFT spectrum) as float bits; returns the plug-in's answer.
     FFUInt32 setFftElement(FFUInt32 bufferIndex, FFUInt32 element, float value);
+    // FF_GET_NUM_PARAMETER_ELEMENTS with this instance: the option or buffer
+    // list as it is now; 0 when the call fails.
+    FFUInt32 elementCount(FFUInt32 index) const;
+    // FF_GET_PARAMETER_ELEMENT_VALUE with this instance, as float bits (NaN on FF_FAIL).
+    float elementValue(FFUInt32 index, FFUInt32 element) const;
+    // FF_RESIZE with the viewport {0, 0, width, height}; returns the plug-in's answer.
+    FFUInt32 resize(FFUInt32 width, FFUInt32 height);
+    // FF_SET_TIME with the host's time in seconds; returns the plug-in's answer.
+    FFUInt32 setTime(double seconds);
+    // FF_PROCESS_OPENGL; the host framebuffer and the viewport must be bound.
+    FFUInt32 processOpenGL(const ProcessOpenGLStruct& frame);
 
 private:
     PluginInstance(const PluginLibrary& library, FFInstanceID id) : library_(library), id_(id) {}

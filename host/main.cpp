@@ -11,6 +11,7 @@
 #include "host/plugin_library.h"
 #include "host/presets_command.h"
 #include "host/render_command.h"
+#include "host/soak_command.h"
 
 #include <CLI/CLI.hpp>
 
@@ -182,6 +183,41 @@ CommandRunner addPresetsCommand(CLI::App& app, const GlobalOptions& globals) {
     };
 }
 
+CommandRunner addSoakCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("soak", "Drive the plug-in through plugMain with a seeded random plan "
+                                                   "for a long time and check every frame, its memory, GL objects "
+                                                   "and threads");
+    auto options = std::make_shared<pl::host::SoakOptions>();
+    command->add_option("--frames", options->frames, "Frames to draw (each live instance draws each frame)")
+        ->capture_default_str();
+    command->add_option("--seed", options->seed, "Seed of the plan: the same seed gives the same plan")
+        ->capture_default_str();
+    command->add_option("--big-triangles", options->bigTriangles,
+                        "Triangles of the big binary STL written at the start and set as \"Model File\"")
+        ->capture_default_str();
+    command->add_option("--corpus", options->corpusFolder,
+                        "The fuzz seed corpora, one folder per reader (default: fuzz/corpus of the source tree)");
+    command->add_option("--library", options->libraryFolder,
+                        "The library models (default: Resources/Library of the plug-in's bundle)");
+    command->add_option("--temp", options->tempFolder,
+                        "Where the run's own folder of files goes (default: the system's temporary folder)");
+    command->add_option("--hang-seconds", options->hangSeconds,
+                        "A call into the plug-in (or the big file's load) taking longer is a hang")
+        ->capture_default_str();
+    command->add_flag("--verbose", options->verbose, "Pass the plug-in's log lines on to stderr");
+    command->footer("Runs the plug-in live (PL_OFFLINE is removed): loads happen in the background and frames never "
+                    "wait. Every frame is checked for GL errors, the host's GL state and written output; after the "
+                    "warm-up (the first tenth of the frames) and at the end a settle pass compares resident "
+                    "anonymous memory (less than 5 MB growth), live GL objects and threads. Each breach is named on "
+                    "stderr with its frame and the changes before it, and the run goes on; the exit code is then 1 "
+                    "(3 for a hang). One summary line goes to stdout. The plug-in file comes from the global "
+                    "--plugin PATH option.");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        return pl::host::runSoak(*options, std::cout, std::cerr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +235,7 @@ int main(int argc, char** argv) {
     commands.emplace_back("render", addRenderCommand(app, globals));
     commands.emplace_back("library", addLibraryCommand(app, globals));
     commands.emplace_back("presets", addPresetsCommand(app, globals));
+    commands.emplace_back("soak", addSoakCommand(app, globals));
 
     try {
         app.parse(argc, argv);

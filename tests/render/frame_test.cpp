@@ -4,6 +4,8 @@
 #include "support/host_fixture.h"
 #include "support/video_texture.h"
 
+#include "host/gl_state_check.h"
+
 #include "plugin/param_table.h"
 
 #include <algorithm>
@@ -35,63 +37,6 @@ struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
     bool contains(int x, int y, int margin = 0) const {
         return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
-    }
-};
-
-// Everything of the host's GL state a frame may touch.
-struct HostState {
-    GLint program, activeTexture, texture2D, vertexArray, drawFramebuffer, readFramebuffer;
-    GLint blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha, blendEqRgb, blendEqAlpha, depthFunc, frontFace;
-    GLint viewport[4];
-    GLfloat clearColor[4];
-    GLboolean blend, depthTest, cullFace, depthMask;
-
-    static HostState read() {
-        HostState s{};
-        glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture2D);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertexArray);
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
-        glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcAlpha);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstAlpha);
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqAlpha);
-        glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
-        glGetIntegerv(GL_FRONT_FACE, &s.frontFace);
-        glGetIntegerv(GL_VIEWPORT, s.viewport);
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
-        s.blend = glIsEnabled(GL_BLEND);
-        s.depthTest = glIsEnabled(GL_DEPTH_TEST);
-        s.cullFace = glIsEnabled(GL_CULL_FACE);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-        return s;
-    }
-
-    void expectEqual(const HostState& o) const {
-        EXPECT_EQ(program, o.program);
-        EXPECT_EQ(activeTexture, o.activeTexture);
-        EXPECT_EQ(texture2D, o.texture2D);
-        EXPECT_EQ(vertexArray, o.vertexArray);
-        EXPECT_EQ(drawFramebuffer, o.drawFramebuffer);
-        EXPECT_EQ(readFramebuffer, o.readFramebuffer);
-        EXPECT_EQ(blendSrcRgb, o.blendSrcRgb);
-        EXPECT_EQ(blendDstRgb, o.blendDstRgb);
-        EXPECT_EQ(blendSrcAlpha, o.blendSrcAlpha);
-        EXPECT_EQ(blendDstAlpha, o.blendDstAlpha);
-        EXPECT_EQ(blendEqRgb, o.blendEqRgb);
-        EXPECT_EQ(blendEqAlpha, o.blendEqAlpha);
-        EXPECT_EQ(depthFunc, o.depthFunc);
-        EXPECT_EQ(frontFace, o.frontFace);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(viewport[i], o.viewport[i]) << "viewport " << i;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(clearColor[i], o.clearColor[i]) << "clear colour " << i;
-        EXPECT_EQ(blend, o.blend);
-        EXPECT_EQ(depthTest, o.depthTest);
-        EXPECT_EQ(cullFace, o.cullFace);
-        EXPECT_EQ(depthMask, o.depthMask);
     }
 };
 
@@ -261,12 +206,16 @@ TEST_F(Frame, HostStateReadsTheSameAfterTheFrame) {
     glViewport(0, 0, kWidth, kHeight);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const HostState before = HostState::read();
+        const host::GlStateSnapshot before = host::readGlState();
+        std::array<GLfloat, 4> clearBefore{}, clearAfter{};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearBefore.data());
         FFGLTextureStruct texture{64, 36, 64, 36, video};
         FFGLTextureStruct* inputs[1] = {&texture};
         ProcessOpenGLStruct frame{1, inputs, target->framebuffer()};
         ASSERT_EQ(library->callPtr(FF_PROCESS_OPENGL, &frame, plugin->id()).UIntValue, FF_SUCCESS);
-        HostState::read().expectEqual(before);
+        EXPECT_EQ(host::describeGlStateDifferences(before, host::readGlState()), "");
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearAfter.data());
+        EXPECT_EQ(clearBefore, clearAfter);
     }
     glDisable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
