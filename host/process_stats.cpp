@@ -88,4 +88,12 @@ std::vector<std::string> threadNames() {
     return names;
 }
 
+std::vector<std::string> pluginThreadNames() {
+    std::vector<std::string> names = threadNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) { return name.rfind("pl-", 0) != 0; }),
+                names.end());
+    return names;
+}
+
 }  // namespace pl::host

@@ -27,5 +27,7 @@ void releaseFreeHeapMemory();
 int threadCount();
 // The names of the threads (their comm), sorted, for reports.
 std::vector<std::string> threadNames();
+// The names of the plug-in's own threads: those it named "pl-...".
+std::vector<std::string> pluginThreadNames();
 
 }  // namespace pl::host

@@ -39,11 +39,12 @@ std::string summary(const SoakOptions& options, const SoakReport& r) {
     std::snprintf(text, sizeof text,
                   "prismaloom soak: seed %llu, %d of %d frames (%d instance frames) in %.1f s; %d parameter changes, "
                   "%d values restored; %d files set, %d model loads taken over, %d failed; %s; %d instance cycles, "
-                  "%d GL cycles, %d resizes; %s; GL objects %d at start, %d at end; threads %d at start, %d at end; ",
+                  "%d GL cycles, %d resizes; %s; GL objects %d at start, %d at end; threads %d at start (+%d library "
+                  "workers), %d at end; ",
                   static_cast<unsigned long long>(options.seed), r.framesDone, options.frames, r.instanceFrames,
                   r.seconds, r.changes, r.restores, r.filesSet, r.loadsTaken, r.loadsFailed, big.c_str(),
                   r.instanceCycles, r.glCycles, r.resizes, memory.c_str(), r.startObjects, r.endObjects,
-                  r.startThreads, r.endThreads);
+                  r.startThreads, r.libraryThreads, r.endThreads);
     return text + verdict;
 }
 

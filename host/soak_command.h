@@ -16,8 +16,10 @@
 // and more small models loaded than the plug-in's cache keeps, the plug-in
 // unloaded again, the context gone and freed heap memory handed back. Then
 // the anonymous resident memory must have grown by less than 5 MB, the live
-// GL objects must be those of the start and the threads those after the
-// host's context was made. Each breach is named with its frame and the
+// GL objects must be those of the start, the plug-in's own threads ("pl-"
+// names) must all have ended, and no thread may be left beyond those after
+// the warm-up's settle (which may hold worker pools a library keeps for the
+// life of the process, such as librsvg's filter threads). Each breach is named with its frame and the
 // changes before it (host/soak_run.h); a hang ends the process with a message.
 #pragma once
 

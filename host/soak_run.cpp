@@ -128,8 +128,9 @@ private:
     int frame_ = 0;
     bool started_ = false, stopped_ = false;
     const char* settling_ = nullptr;  // which settle pass runs, if one does
-    int startThreads_ = 0;
+    int startThreads_ = 0;  // after the context was made, then after the warm-up's settle
     std::vector<std::string> startThreadNames_;
+    bool libraryThreadsTaken_ = false;  // the first settle pass ran
     GlObjectCounts startObjects_;
     Memory warm_, end_;
     SoakReport report_;
@@ -599,21 +600,38 @@ bool SoakRun::settlePass(const char* when, Memory& memory) {
         return false;
     }
 
+    // The plug-in's own threads ("pl-" names) must all end after
+    // FF_DEINITIALISE. Libraries may keep worker pools for the life of the
+    // process (librsvg's filter threads): those the warm-up started join the
+    // baseline; any thread more at the end is a breach.
     const Clock::time_point start = Clock::now();
-    while ((report_.endThreads = threadCount()) > startThreads_ && secondsSince(start) < kThreadEndSeconds)
+    std::vector<std::string> ours = pluginThreadNames();
+    while (!ours.empty() && secondsSince(start) < kThreadEndSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (report_.endThreads > startThreads_) {
-        // Named by what is there now and was not after the context was made.
-        std::vector<std::string> added = threadNames();
-        for (const std::string& name : startThreadNames_)
-            if (auto found = std::find(added.begin(), added.end(), name); found != added.end()) added.erase(found);
-        std::string names;
-        for (const std::string& name : added) names += (names.empty() ? "" : ", ") + name;
-        breach(std::to_string(report_.endThreads - startThreads_) + " thread(s) still running " +
-               std::to_string(static_cast<int>(kThreadEndSeconds)) + " s after FF_DEINITIALISE " + when + ": " +
-               names + " (" + std::to_string(report_.endThreads) + " threads, " + std::to_string(startThreads_) +
-               " after the host's context was made)");
+        ours = pluginThreadNames();
     }
+    report_.endThreads = threadCount();
+    if (!ours.empty()) {
+        std::string names;
+        for (const std::string& name : ours) names += (names.empty() ? "" : ", ") + name;
+        breach(std::to_string(ours.size()) + " plug-in thread(s) still running " +
+               std::to_string(static_cast<int>(kThreadEndSeconds)) + " s after FF_DEINITIALISE " + when + ": " + names);
+    } else if (report_.endThreads > startThreads_) {
+        if (!libraryThreadsTaken_) {
+            report_.libraryThreads = report_.endThreads - startThreads_;
+            startThreads_ = report_.endThreads;
+        } else {
+            std::vector<std::string> added = threadNames();
+            for (const std::string& name : startThreadNames_)
+                if (auto found = std::find(added.begin(), added.end(), name); found != added.end()) added.erase(found);
+            std::string names;
+            for (const std::string& name : added) names += (names.empty() ? "" : ", ") + name;
+            breach(std::to_string(report_.endThreads - startThreads_) + " thread(s) more than after the warm-up " +
+                   when + ": " + names + " (" + std::to_string(report_.endThreads) + " threads, " +
+                   std::to_string(startThreads_) + " after the warm-up)");
+        }
+    }
+    libraryThreadsTaken_ = true;
     checkGlObjects(std::string("after unloading the plug-in ") + when);
     // Measured without a context: what the driver keeps per context (its
     // compiled shader variants) depends on which frames it drew last.
@@ -698,7 +716,7 @@ SoakReport SoakRun::run() {
          << (gl_->debugOutput() ? "" : ", no debug output (glGetError only)") << '\n';
     started_ = true;
     report_.startObjects = startObjects_.total();
-    report_.startThreads = startThreads_;
+    report_.startThreads = startThreads_;  // what the summary calls "at start": after the context
     openInstance(slots_[0], 0, false);
 
     for (frame_ = 0; frame_ < options_.frames && !stopped_; ++frame_) {

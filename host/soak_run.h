@@ -34,6 +34,7 @@ struct SoakReport {
     uint64_t warmAnonymous = 0, endAnonymous = 0;
     int startObjects = 0, endObjects = 0;
     int startThreads = 0, endThreads = 0;
+    int libraryThreads = 0;   // library worker pools started by the warm-up, kept for the process
     int breaches = 0;
     int firstBreachFrame = -1;
     std::string firstBreach;

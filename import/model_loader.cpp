@@ -8,6 +8,7 @@
 // code can go away, so a load in progress finishes first and queued jobs are
 // abandoned.
 #include "import/model_loader.h"
+#include "import/thread_name.h"
 
 #include "import/model_loader_testing.h"
 
@@ -93,6 +94,7 @@ public:
 
 private:
     void run() {
+        nameThisThread("pl-loader");
         for (;;) {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return stopping || !jobs.empty(); });

@@ -1,8 +1,13 @@
 #include "import/svg_decode.h"
 
 #include "import/image_decode.h"
+#include "import/thread_name.h"
 
 #include <librsvg/rsvg.h>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +28,21 @@ struct CairoSurfaceDestroy {
 struct CairoDestroy {
     void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
+
+// librsvg renders filters on a pool of worker threads that it starts once
+// and never ends. A host that unloads the plug-in would unload librsvg with
+// them (glib, which it also uses, never unloads): kept loaded for the life of
+// the process instead, the pool stays parked in code that stays mapped.
+void keepLibrsvgLoaded() {
+#if defined(__unix__) || defined(__APPLE__)
+    static const bool kept = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&rsvg_handle_new_with_flags), &info) || !info.dli_fname) return false;
+        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+#endif
+}
 
 // Pixels per unit for the absolute units; 0 for units that need a font or a viewport.
 double pixelsPerUnit(RsvgUnit unit) {
@@ -92,6 +112,10 @@ void toStraightRgba(std::vector<uint8_t>& pixels) {
 
 bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t longerSide) {
     if (!bytes || count == 0 || longerSide < 1) return false;
+    keepLibrsvgLoaded();
+    // librsvg starts its filter threads from the first thread that renders a
+    // filter, and they take that thread's name: let them carry the library's.
+    const ScopedThreadName poolName("librsvg");
     // Flags: none, so libxml2's safety limits stay on. No base file is set,
     // so the document cannot pull in files or URLs from outside.
     const std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE));

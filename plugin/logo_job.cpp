@@ -2,6 +2,7 @@
 
 #include "import/image_decode.h"
 #include "import/image_halving.h"
+#include "import/thread_name.h"
 
 #include <array>
 #include <deque>
@@ -68,6 +69,7 @@ private:
     };
 
     void run(size_t slot) {
+        pl::nameThisThread("pl-logo");
         std::unique_lock<std::mutex> lock(mutex_);
         while (!queue_.empty()) {
             auto [job, path] = std::move(queue_.front());

@@ -6,12 +6,15 @@
 //   fail    answers FF_FAIL to every frame
 //   leak    creates a texture per instance and never deletes it
 //   memory  keeps 512 kB per frame
-//   thread  starts a thread with the first instance that never ends
+//   thread  starts a thread of its own ("pl-faulty") with the first instance
+//           of each load, and never ends it
+//   stray   starts an unnamed thread with every instance, never ended
 //   hang    never returns from its tenth frame
 // Without PL_FAULT it is well behaved. Two parameters: "Level" and "Kick" (an event).
 #include "ffgl/ffgl_abi.h"
 
 #include <epoxy/gl.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -47,9 +50,10 @@ FFMixed instantiate() {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     static bool threadStarted = false;
-    if (fault == "thread" && !threadStarted) {
+    if ((fault == "thread" && !threadStarted) || fault == "stray") {
         threadStarted = true;
         std::thread([] {
+            if (fault == "thread") pthread_setname_np(pthread_self(), "pl-faulty");
             for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
         }).detach();
     }

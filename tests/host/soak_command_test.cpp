@@ -26,7 +26,8 @@ TEST(SoakCommand, EachFaultOfAPlugInFailsTheRunNamingIt) {
         {"fail", 1, "FF_PROCESS_OPENGL answered FF_FAIL"},
         {"leak", 1, "(textures 4 -> 5)"},
         {"memory", 1, "resident anonymous memory grew by"},
-        {"thread", 1, "thread(s) still running 10 s after FF_DEINITIALISE"},
+        {"thread", 1, "plug-in thread(s) still running 10 s after FF_DEINITIALISE after the warm-up: pl-faulty"},
+        {"stray", 1, "thread(s) more than after the warm-up at the end"},
         {"hang", 3, ": FF_PROCESS_OPENGL (with FF_SET_TIME and the spectrum before it) has not returned after 3 s"},
     };
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "soak_command_test";
