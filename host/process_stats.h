@@ -16,6 +16,14 @@ uint64_t residentBytes();
 // the pages of mapped files (code of libraries touched for the first time);
 // 0 when it cannot be read.
 uint64_t residentAnonymousBytes();
+// Bytes the program has allocated and not freed (the allocator's own count:
+// glibc's mallinfo2, or AddressSanitizer's under it), to tell a leak from
+// memory an allocator keeps.
+uint64_t heapBytesInUse();
+// True in a process built with AddressSanitizer: its shadow memory (an
+// eighth of every range ever touched) stays resident, so resident memory
+// there says more about the sanitizer than about the program.
+bool underAddressSanitizer();
 // The highest resident set size of the process so far (VmHWM in
 // /proc/self/status); 0 when it cannot be read.
 uint64_t peakResidentBytes();

@@ -26,16 +26,20 @@ std::string summary(const SoakOptions& options, const SoakReport& r) {
     std::string memory = "RSS peak " + megabytes(r.peakResident);
     if (r.endTaken) memory += ", final " + megabytes(r.finalResident);
     if (r.warmTaken) memory += "; anonymous after warm-up " + megabytes(r.warmAnonymous);
+    auto change = [](uint64_t before, uint64_t after) {
+        const int64_t growth = static_cast<int64_t>(after) - static_cast<int64_t>(before);
+        return std::string(growth < 0 ? "-" : "+") + megabytes(static_cast<uint64_t>(std::llabs(growth)));
+    };
     if (r.warmTaken && r.endTaken) {
-        const int64_t growth = static_cast<int64_t>(r.endAnonymous) - static_cast<int64_t>(r.warmAnonymous);
-        memory += ", at the end " + megabytes(r.endAnonymous) + " (" + (growth < 0 ? "-" : "+") +
-                  megabytes(static_cast<uint64_t>(std::llabs(growth))) + ")";
+        memory += ", at the end " + megabytes(r.endAnonymous) + " (" + change(r.warmAnonymous, r.endAnonymous) + ")";
+        memory += "; heap in use " + megabytes(r.warmHeap) + " -> " + megabytes(r.endHeap) + " (" +
+                  change(r.warmHeap, r.endHeap) + ")";
     }
     const std::string verdict =
         r.breaches == 0 ? "OK"
                         : "FAILED, " + std::to_string(r.breaches) + " breach(es), the first at frame " +
                               std::to_string(r.firstBreachFrame) + ": " + r.firstBreach;
-    char text[768];
+    char text[1024];
     std::snprintf(text, sizeof text,
                   "prismaloom soak: seed %llu, %d of %d frames (%d instance frames) in %.1f s; %d parameter changes, "
                   "%d values restored; %d files set, %d model loads taken over, %d failed; %s; %d instance cycles, "

@@ -15,11 +15,12 @@
 // context, every "Shape" and every picture shown once, a model of each format
 // and more small models loaded than the plug-in's cache keeps, the plug-in
 // unloaded again, the context gone and freed heap memory handed back. Then
-// the anonymous resident memory must have grown by less than 5 MB, the live
-// GL objects must be those of the start, the plug-in's own threads ("pl-"
-// names) must all have ended, and no thread may be left beyond those after
-// the warm-up's settle (which may hold worker pools a library keeps for the
-// life of the process, such as librsvg's filter threads). Each breach is named with its frame and the
+// the anonymous resident memory (under AddressSanitizer: the heap in use)
+// must have grown by less than 5 MB, the live GL objects must be those of
+// the start, the plug-in's own threads ("pl-" names) must all have ended, and
+// no thread may be left beyond those after the warm-up's settle (which may
+// hold worker pools a library keeps for the life of the process, such as
+// librsvg's filter threads). Each breach is named with its frame and the
 // changes before it (host/soak_run.h); a hang ends the process with a message.
 #pragma once
 

@@ -85,7 +85,7 @@ private:
 
     // Settle passes.
     struct Memory {
-        uint64_t resident = 0, anonymous = 0;
+        uint64_t resident = 0, anonymous = 0, heap = 0;
     };
     bool settle(const char* when, Memory& memory);
     bool settlePass(const char* when, Memory& memory);
@@ -639,6 +639,7 @@ bool SoakRun::settlePass(const char* when, Memory& memory) {
     releaseFreeHeapMemory();
     memory.resident = residentBytes();
     memory.anonymous = residentAnonymousBytes();
+    memory.heap = heapBytesInUse();
     return true;
 }
 
@@ -749,10 +750,16 @@ SoakReport SoakRun::run() {
         }
         if (!stopped_ && settle("at the end", end_)) {
             report_.endTaken = true;
-            if (report_.warmTaken && end_.anonymous >= warm_.anonymous + kMaxGrowthBytes)
-                breach("resident anonymous memory grew by " + megabytes(end_.anonymous - warm_.anonymous) +
-                       " after the warm-up (" + megabytes(warm_.anonymous) + " -> " + megabytes(end_.anonymous) +
-                       "), the limit is " + megabytes(kMaxGrowthBytes));
+            // Under AddressSanitizer the heap in use is judged instead (see underAddressSanitizer()).
+            const bool sanitized = underAddressSanitizer();
+            const uint64_t before = sanitized ? warm_.heap : warm_.anonymous;
+            const uint64_t after = sanitized ? end_.heap : end_.anonymous;
+            if (report_.warmTaken && after >= before + kMaxGrowthBytes)
+                breach(std::string(sanitized ? "the heap in use" : "resident anonymous memory") + " grew by " +
+                       megabytes(after - before) + " after the warm-up (" + megabytes(before) + " -> " +
+                       megabytes(after) + "), the limit is " + megabytes(kMaxGrowthBytes) +
+                       (sanitized ? "" : "; the heap in use went from " + megabytes(warm_.heap) + " to " +
+                                             megabytes(end_.heap)));
         }
     }
     // After a run stopped early: still close down as a host does.
@@ -768,6 +775,8 @@ SoakReport SoakRun::run() {
     report_.finalResident = end_.resident;
     report_.warmAnonymous = warm_.anonymous;
     report_.endAnonymous = end_.anonymous;
+    report_.warmHeap = warm_.heap;
+    report_.endHeap = end_.heap;
     report_.seconds = secondsSince(start);
     return report_;
 }

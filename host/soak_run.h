@@ -32,6 +32,7 @@ struct SoakReport {
     uint64_t peakResident = 0, finalResident = 0;
     bool warmTaken = false, endTaken = false;  // the settle passes measured
     uint64_t warmAnonymous = 0, endAnonymous = 0;
+    uint64_t warmHeap = 0, endHeap = 0;  // bytes allocated and not freed
     int startObjects = 0, endObjects = 0;
     int startThreads = 0, endThreads = 0;
     int libraryThreads = 0;   // library worker pools started by the warm-up, kept for the process
