@@ -37,7 +37,9 @@ TEST(SoakCommand, EachFaultOfAPlugInFailsTheRunNamingIt) {
         SCOPED_TRACE(c.fault);
         setenv("PL_FAULT", c.fault, 1);
         const ToolRun run = runTool({"soak", "--plugin", PL_FAULTY_PLUGIN, "--library", PL_LIBRARY_SOURCE_DIR,
-                                     "--frames", "40", "--big-triangles", "100", "--hang-seconds", "3", "--temp",
+                                     "--frames", "40", "--big-triangles", "100", "--hang-seconds",
+                                     // Only the hang may be called one: a busy machine can stall a frame for seconds.
+                                     std::string(c.fault) == "hang" ? "3" : "60", "--temp",
                                      folder.string()},
                                     std::filesystem::path(testing::TempDir()) / "soak_messages.txt");
         EXPECT_EQ(run.exitCode, c.exitCode) << run.messages;
