@@ -71,7 +71,8 @@ for target in "${targets[@]}"; do
   cp -n fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
-  before=$(find "$artifacts" -type f | wc -l)
+  # libFuzzer also writes its slowest input as slow-unit-*: a note, not a finding.
+  before=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
   log="build-fuzz/$target.log"
   started=$(date +%s)
   ok=1
@@ -83,7 +84,7 @@ for target in "${targets[@]}"; do
   cov=$(last_field ' cov:' "$log")
   ft=$(last_field ' ft:' "$log")
   corpus=$(find "$work" -type f | wc -l)
-  crashes=$(($(find "$artifacts" -type f | wc -l) - before))
+  crashes=$(($(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l) - before))
   line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
   echo "$line"
   echo "$(date -u +%FT%TZ) $line" >>build-fuzz/fuzz-summary.log
