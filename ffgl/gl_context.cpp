@@ -4,6 +4,8 @@
 
 #if defined(__APPLE__)
 #include <OpenGL/OpenGL.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #else
 #include <dlfcn.h>
 
@@ -15,6 +17,10 @@ namespace ffgl {
 #if defined(__APPLE__)
 
 bool hasCurrentGLContext() { return CGLGetCurrentContext() != nullptr; }
+
+#elif defined(_WIN32)
+
+bool hasCurrentGLContext() { return wglGetCurrentContext() != nullptr; }
 
 #else
 

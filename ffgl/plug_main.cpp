@@ -404,10 +404,17 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID id) {
 
 }  // namespace
 
+// The two names hosts look up, undecorated. Windows hosts declare them
+// __stdcall, which x64 compilers ignore: one calling convention there.
+#if defined(_WIN32)
+#define PL_ENTRY_POINT __declspec(dllexport)
+#else
+#define PL_ENTRY_POINT __attribute__((visibility("default")))
+#endif
+
 extern "C" {
 
-__attribute__((visibility("default"))) FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue,
-                                                        FFInstanceID instanceID) {
+PL_ENTRY_POINT FFMixed plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID) {
     try {
         return dispatch(functionCode, inputValue, instanceID);
     } catch (...) {
@@ -416,7 +423,7 @@ __attribute__((visibility("default"))) FFMixed plugMain(FFUInt32 functionCode, F
     }
 }
 
-__attribute__((visibility("default"))) void SetLogCallback(FFLogCallback callback) {
+PL_ENTRY_POINT void SetLogCallback(FFLogCallback callback) {
     ffgl::setLogCallback(callback);
 }
 

@@ -3,22 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "import/file_system.h"
 
 namespace pl {
 
 ByteStream::~ByteStream() {
-    if (file_ >= 0) ::close(file_);
+    if (file_ >= 0) closeDescriptor(file_);
 }
 
 bool ByteStream::openFile(const std::string& path, size_t chunkBytes) {
-    file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file_ = openDescriptorForReading(path);
     if (file_ < 0) return false;
-    struct stat info{};
-    if (::fstat(file_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
-    size_ = static_cast<uint64_t>(info.st_size);
+    FileInfo info;
+    if (!fileInfo(file_, info) || !info.regular) return false;
+    size_ = info.size;
     chunkBytes_ = std::max<size_t>(chunkBytes, 1);
     exhausted_ = size_ == 0;
     return true;
@@ -52,11 +51,8 @@ size_t ByteStream::readSome(uint8_t* into, size_t count) {
         std::memcpy(into, memory_ + readSoFar_, count);
         return count;
     }
-    for (;;) {
-        const ssize_t got = ::read(file_, into, count);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) return 0;
-    }
+    const std::ptrdiff_t got = readDescriptor(file_, into, count);
+    return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
 bool ByteStream::refill(size_t want) {

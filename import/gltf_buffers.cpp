@@ -1,10 +1,10 @@
 #include "import/gltf_buffers.h"
 
+#include "import/file_system.h"
 #include "import/gltf_uri.h"
 #include "import/large_buffers.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace pl::gltf {
 namespace {
@@ -31,12 +31,11 @@ Result loadDataUri(Buffer& buffer, std::string_view uri) {
 
 Result loadFile(Buffer& buffer, const std::string& path) {
     if (path.empty()) return Result::kFileNotFound;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFileForReading(path);
     if (!file) return Result::kFileNotFound;
-    struct stat info{};
+    FileInfo info;
     Result result = Result::kSuccess;
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) < buffer.byteLength) {
+    if (!fileInfo(file, info) || !info.regular || info.size < buffer.byteLength) {
         result = Result::kIoError;
     } else {
         reserveLarge(buffer.owned, static_cast<size_t>(buffer.byteLength));

@@ -2,6 +2,7 @@
 // (scenes, nodes, meshes, accessors, views, buffers, skins, animations).
 #include "import/gltf_parse.h"
 
+#include "import/file_system.h"
 #include "import/glb_container.h"
 #include "import/large_buffers.h"
 #include "import/gltf_parser.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace pl::gltf {
 
@@ -610,14 +610,14 @@ Result parseGltfDocument(Document& doc) {
 }
 
 Result parseGltfFile(const std::string& path, Document& doc) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openFileForReading(path);
     if (!file) return Result::kFileNotFound;
-    struct stat info{};
+    FileInfo info;
     Result result = Result::kSuccess;
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    if (!fileInfo(file, info) || !info.regular || info.size > SIZE_MAX) {
         result = Result::kIoError;
     } else {
-        doc.fileSize = static_cast<size_t>(info.st_size);
+        doc.fileSize = static_cast<size_t>(info.size);
         doc.fileBytes.reset(new uint8_t[std::max<size_t>(doc.fileSize, 1)]);
         adviseHugePages(doc.fileBytes.get(), doc.fileSize);
         if (std::fread(doc.fileBytes.get(), 1, doc.fileSize, file) != doc.fileSize) {

@@ -8,15 +8,10 @@
 
 #include <exception>
 #include <new>
-#include <sys/stat.h>
+#include "import/file_system.h"
 
 namespace pl {
 namespace {
-
-bool isRegularFile(const std::string& path) {
-    struct stat info{};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool runLoader(const std::string& path, ImportedModel& model, std::string& error) {
     if (!isRegularFile(path)) {

@@ -6,8 +6,11 @@
 // objects, at process exit or when a host unloads the plug-in with dlclose.
 // Either way the destructor stops the worker and joins it before any of this
 // code can go away, so a load in progress finishes first and queued jobs are
-// abandoned.
+// abandoned. On Windows the DLL stays loaded once the worker ran instead
+// (import/module_lifetime.h), and the loader is never destroyed.
 #include "import/model_loader.h"
+#include "import/file_system.h"
+#include "import/module_lifetime.h"
 #include "import/thread_name.h"
 
 #include "import/model_loader_testing.h"
@@ -18,7 +21,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -27,10 +29,9 @@ namespace {
 
 // Identifies a file's contents cheaply: a re-saved file gets a new key.
 std::string requestKey(const std::string& path) {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) return path + "|missing";
-    return path + "|" + std::to_string(static_cast<long long>(info.st_mtime)) + "|" +
-           std::to_string(static_cast<long long>(info.st_size));
+    FileInfo info;
+    if (!fileInfo(path, info)) return path + "|missing";
+    return path + "|" + std::to_string(info.modified) + "|" + std::to_string(info.size);
 }
 
 std::mutex hookMutex;
@@ -86,7 +87,10 @@ public:
 
         inFlight[key] = ticket;
         jobs.emplace_back(key, ticket);
-        if (!worker.joinable()) worker = std::thread([this] { run(); });
+        if (!worker.joinable()) {
+            keepModuleLoadedForThreads();
+            worker = std::thread([this] { run(); });
+        }
         lock.unlock();
         wake.notify_one();
         return ticket;
@@ -159,7 +163,13 @@ private:
 };
 
 ModelLoader& loader() {
+#if defined(_WIN32)
+    // The DLL stays loaded once the worker has run (keepModuleLoadedForThreads),
+    // and at process exit Windows has ended the worker already: never destroyed.
+    static ModelLoader& instance = *new ModelLoader;
+#else
     static ModelLoader instance;  // thread-safe first use; destroyed with the module
+#endif
     return instance;
 }
 

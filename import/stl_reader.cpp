@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace pl {
 namespace {
@@ -19,8 +20,20 @@ constexpr size_t kBinaryHeaderBytes = 84;  // 80 free bytes, then the triangle c
 constexpr size_t kTriangleBytes = 50;      // normal, 3 corners, attribute count
 constexpr size_t kSniffBytes = 1024;       // where a text file must say "facet"
 
+// The first occurrence of word in the bytes, or null. glibc's memmem where
+// there is one (it is fast on long texts); the C++ library's search elsewhere.
+const void* findWord(const void* bytes, size_t count, const char* word, size_t wordBytes) {
+#if defined(_WIN32)
+    const std::string_view text(static_cast<const char*>(bytes), count);
+    const size_t at = text.find(std::string_view(word, wordBytes));
+    return at == std::string_view::npos ? nullptr : text.data() + at;
+#else
+    return ::memmem(bytes, count, word, wordBytes);
+#endif
+}
+
 bool containsWord(const uint8_t* bytes, size_t count, const char* word) {
-    return ::memmem(bytes, count, word, std::strlen(word)) != nullptr;
+    return findWord(bytes, count, word, std::strlen(word)) != nullptr;
 }
 
 // The reading the file needs; sniff holds its first min(size, 1024) bytes.
@@ -69,7 +82,7 @@ void readAscii(ByteStream& in, std::vector<float>& positions) {
     constexpr size_t kWordBytes = sizeof kWord - 1;
     in.endAtZeroByte();
     for (;;) {
-        const void* hit = ::memmem(in.data(), in.available(), kWord, kWordBytes);
+        const void* hit = findWord(in.data(), in.available(), kWord, kWordBytes);
         if (!hit) {
             if (in.exhausted()) return;
             // Keep a tail that may be the start of a word split by the read.

@@ -35,18 +35,31 @@ inline char lower(char c) { return static_cast<char>(c | 0x20); }
 
 // Values beyond the type's range are rare; the C library rounds them to
 // +-inf or a (sub)normal/zero. It runs in the "C" locale so '.' is the point.
+#if defined(_WIN32)
+_locale_t cLocale() {
+    static const _locale_t locale = _create_locale(LC_ALL, "C");
+    return locale;
+}
+double toDouble(const std::string& text) {
+    return cLocale() ? _strtod_l(text.c_str(), nullptr, cLocale()) : std::strtod(text.c_str(), nullptr);
+}
+// The C runtime Windows always has offers no float version; through double
+// the result can differ in the last bit only for some subnormal values.
+float toFloat(const std::string& text) { return static_cast<float>(toDouble(text)); }
+#else
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
 }
-void convertOutOfRange(const char* begin, const char* end, double& value) {
-    const std::string text(begin, end);
-    value = cLocale() ? strtod_l(text.c_str(), nullptr, cLocale()) : std::strtod(text.c_str(), nullptr);
+double toDouble(const std::string& text) {
+    return cLocale() ? strtod_l(text.c_str(), nullptr, cLocale()) : std::strtod(text.c_str(), nullptr);
 }
-void convertOutOfRange(const char* begin, const char* end, float& value) {
-    const std::string text(begin, end);
-    value = cLocale() ? strtof_l(text.c_str(), nullptr, cLocale()) : std::strtof(text.c_str(), nullptr);
+float toFloat(const std::string& text) {
+    return cLocale() ? strtof_l(text.c_str(), nullptr, cLocale()) : std::strtof(text.c_str(), nullptr);
 }
+#endif
+void convertOutOfRange(const char* begin, const char* end, double& value) { value = toDouble(std::string(begin, end)); }
+void convertOutOfRange(const char* begin, const char* end, float& value) { value = toFloat(std::string(begin, end)); }
 
 template <typename T>
 const char* parseC(const char* begin, const char* end, T& value) {

@@ -5,16 +5,11 @@
 #include "import/image_decode.h"
 
 #include <algorithm>
-#include <sys/stat.h>
+#include "import/file_system.h"
 #include <vector>
 
 namespace pl {
 namespace {
-
-bool isRegularFile(const std::string& path) {
-    struct stat info{};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

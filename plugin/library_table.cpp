@@ -1,7 +1,12 @@
 #include "plugin/library_table.h"
 
+#include "import/file_system.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
-#include <sys/stat.h>
+#endif
 
 #include <iterator>
 #include <mutex>
@@ -83,28 +88,52 @@ uint8_t libraryEntrySeparator(uint32_t entry) {
 namespace {
 
 bool fileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    pl::FileInfo info;
+    return pl::fileInfo(path, info);
 }
 
 // The directory for the binary that holds this code, or "" when the loader
 // cannot tell where that is.
 std::string findLibraryDirectory() {
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&libraryPath), &module))
+        return {};
+    // Long paths: grow the buffer until the whole name fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) return {};
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
+    return chooseLibraryDirectory(pl::utf8Path(name));
+#else
     Dl_info info{};
     if (::dladdr(reinterpret_cast<const void*>(&libraryPath), &info) == 0 || info.dli_fname == nullptr)
         return {};
     return chooseLibraryDirectory(info.dli_fname);
+#endif
 }
 
 }  // namespace
 
 std::string chooseLibraryDirectory(const std::string& loadedFilePath) {
-    const size_t slash = loadedFilePath.rfind('/');
+    // Windows paths may use either separator.
+    const size_t slash = loadedFilePath.find_last_of("/\\");
     if (slash == std::string::npos) return {};
-    // The binary lies in Contents/MacOS, so "../" is the bundle's Contents folder.
-    const std::string base = loadedFilePath.substr(0, slash) + "/../";
+    const std::string folder = loadedFilePath.substr(0, slash) + "/";
+    // The binary lies in Contents/<system>, so "../" is the bundle's Contents folder.
+    const std::string base = folder + "../";
     const std::string own = base + "Resources/Library/";
     if (fileExists(own + "head.glb")) return own;
+    // Hosts that scan a folder of plug-in files: the binary with a Library folder beside it.
+    const std::string flat = folder + "Library/";
+    if (fileExists(flat + "head.glb")) return flat;
     const std::string sibling = base + "../../Prismaloom.bundle/Contents/Resources/Library/";
     if (fileExists(sibling + "head.glb")) return sibling;
     return own;

@@ -2,6 +2,7 @@
 
 #include "import/image_decode.h"
 #include "import/image_halving.h"
+#include "import/module_lifetime.h"
 #include "import/thread_name.h"
 
 #include <array>
@@ -46,6 +47,7 @@ public:
             // A thread that has said it is finished returns at once; joining it frees the slot.
             if (worker.thread.joinable()) worker.thread.join();
             try {
+                keepModuleLoadedForThreads();
                 worker.thread = std::thread([this, slot] { run(slot); });
                 worker.running = true;
             } catch (const std::system_error&) {
@@ -89,7 +91,12 @@ private:
 };
 
 LogoDecoder& decoder() {
+#if defined(_WIN32)
+    // As the model loader: the DLL stays loaded once a decoder thread ran.
+    static LogoDecoder& instance = *new LogoDecoder;
+#else
     static LogoDecoder instance;  // thread-safe first use; destroyed with the module
+#endif
     return instance;
 }
 
@@ -100,7 +107,7 @@ void finishLogoDecodes() { decoder().finishAll(); }
 void runLogoJob(LogoJob& job, const std::string& path) {
     RgbaImage image;
     try {
-        if (decodeImageFile(path, image)) {
+        if (decodeImageFile(path, image, &job.missing)) {
             capImageSize(image, kMaxLogoSide);
         } else {
             image = RgbaImage{};

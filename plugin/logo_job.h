@@ -11,7 +11,8 @@
 // running are waited for and the rest dropped, so no decoder thread outlives
 // the code it runs: when the host deinitialises the plug-in (no loader lock
 // held, so a decoder that needs the dynamic loader can finish), and again as
-// the module goes away for hosts that skip that call.
+// the module goes away for hosts that skip that call. (On Windows a DLL that
+// started a decoder stays loaded instead: import/module_lifetime.h.)
 #pragma once
 
 #include "import/imported_model.h"
@@ -29,6 +30,7 @@ inline constexpr int kLogoDecodeThreads = 2;
 struct LogoJob {
     std::atomic<bool> done{false};  // set last, with release ordering
     RgbaImage image;                // the decoded picture; 0 x 0 when decoding failed
+    std::string missing;            // set when an SVG failed only for want of librsvg: what to install
 
     bool isDone() const { return done.load(std::memory_order_acquire); }
 };

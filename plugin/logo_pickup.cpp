@@ -3,6 +3,7 @@
 #include "plugin/prismaloom.h"
 
 #include "ffgl/ffglex/textures.h"
+#include "ffgl/log.h"
 #include "model/picture_texture.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ void Prismaloom::updateLogo(bool offline) {
         for (int waits = 0; waits < kOfflineWaits && !logo.job->isDone(); ++waits)
             std::this_thread::sleep_for(kOfflineWaitStep);
     if (logo.job && logo.job->isDone()) {
+        if (!logo.job->missing.empty()) ffgl::log(("Prismaloom: logo not shown: " + logo.job->missing).c_str());
         logo.logoImage = std::move(logo.job->image);
         logo.job.reset();
         logo.logoDirty = true;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks that the Linux plug-in drops into other systems:
+#  1. it needs nothing but the C library, libm, libdl/libpthread and the
+#     dynamic loader, and no glibc symbol newer than 2.34;
+#  2. installed into a fresh folder, it draws a library model, a shape and a
+#     PNG logo on a system without librsvg, and an SVG logo there says what
+#     to install. librsvg is hidden in a private mount namespace (needs root
+#     or user namespaces; skipped with a note where neither is allowed).
+#   tools/check-bundle.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "${1:?usage: check-bundle.sh BUILD_DIR}" && pwd)"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+plugin="$build/Prismaloom.bundle/Contents/Linux-x86_64/Prismaloom.so"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# --- 1. what the file asks of the system ---
+allowed="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 ld-linux-x86-64.so.2"
+while read -r needed; do
+  case " $allowed " in *" $needed "*) ;; *) fail "needs $needed" ;; esac
+done < <(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+newest=$(objdump -T "$plugin" | grep -o 'GLIBC_2\.[0-9]*' | sort -uV | tail -1)
+if [ "$(printf '%s\nGLIBC_2.34\n' "$newest" | sort -V | tail -1)" != GLIBC_2.34 ]; then
+  fail "needs $newest (at most GLIBC_2.34 allowed):"
+  objdump -T "$plugin" | grep -E 'GLIBC_2\.(3[5-9]|[4-9][0-9])'
+fi
+others=$(objdump -T "$plugin" | grep -oE '\((GLIBCXX|CXXABI|GCC)_[0-9.]+\)' | sort -u || true)
+[ -z "$others" ] || fail "needs versioned symbols of the C++ runtime: $others"
+echo "needed: $(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+echo "newest glibc symbol version: $newest"
+
+# --- 2. a fresh install on a system without librsvg ---
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/plug-ins" >/dev/null
+installed="$work/plug-ins/Prismaloom.bundle/Contents/Linux-x86_64/Prismaloom.so"
+cat >"$work/logo.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#f80"/></svg>
+SVG
+"$build/prismaloom" --plugin "$installed" render --size 64x64 --frames 1 --shape Cube \
+  --out "$work/logo.png" >/dev/null 2>&1 || fail "could not make the PNG logo fixture"
+
+rsvg="$(readlink -f "$(ldconfig -p | sed -n 's/.*librsvg-2\.so\.2 .*=> //p' | head -1)")"
+if [ ! -f "$rsvg" ]; then
+  echo "librsvg is not installed here: the run below already has none"
+  hide=""
+else
+  : >"$work/empty"
+  hide="mount --bind '$work/empty' '$rsvg' && "
+fi
+run_without_librsvg() {
+  if [ -z "$hide" ]; then sh -c "$1"; return; fi
+  unshare --mount --propagation private sh -c "$hide$1"
+}
+if [ -n "$hide" ] && ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "SKIP: cannot make a private mount namespace here to hide librsvg"
+else
+  render="'$build/prismaloom' --plugin '$installed' render --size 128x128 --frames 3 --fps 1"
+  render+=" --shape 'Vinyl Record' --set 'Logo File=$work/logo.png' --set 'Background=Black'"
+  render+=" --at '1:Shape=Torus' --at '2:Logo File=$work/logo.svg'"
+  render+=" --out '$work/frames' --contact-sheet '$work/sheet.png'"
+  if ! run_without_librsvg "$render" >"$work/render.log" 2>&1; then
+    fail "render without librsvg failed:"; cat "$work/render.log"
+  fi
+  grep -q "library model missing" "$work/render.log" && fail "the installed bundle did not find its library models"
+  [ -s "$work/sheet.png" ] || fail "no contact sheet was written"
+  if ! grep -q "Prismaloom: logo not shown: SVG pictures need librsvg" "$work/render.log"; then
+    fail "the SVG logo did not say that librsvg is missing:"; cat "$work/render.log"
+  fi
+  # And the SVG logo really draws where librsvg is present.
+  if [ -n "$hide" ] && grep -q "logo not shown" <(eval "$render" 2>&1); then
+    fail "the SVG logo failed with librsvg present"
+  fi
+fi
+
+[ "$failures" -eq 0 ] && echo "bundle checks passed" || { echo "$failures bundle check(s) failed"; exit 1; }
