@@ -29,6 +29,41 @@ others=$(objdump -T "$plugin" | grep -oE '\((GLIBCXX|CXXABI|GCC)_[0-9.]+\)' | so
 echo "needed: $(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
 echo "newest glibc symbol version: $newest"
 
+# The local _dl_find_object must find unwind tables as glibc's does: a
+# library built like the plug-in (static C++ runtime, the same export map)
+# throws and catches across several frames.
+probe="$(mktemp -d)"
+cat >"$probe/thrower.cpp" <<'CPP'
+#include <stdexcept>
+#include <string>
+__attribute__((noinline)) static int deep(int n) { if (n == 0) throw std::runtime_error("caught"); return deep(n - 1) + 1; }
+extern "C" __attribute__((visibility("default"))) const char* plugMain() {
+    static std::string message;
+    try { deep(20); } catch (const std::exception& e) { message = e.what(); }
+    return message.c_str();
+}
+CPP
+cat >"$probe/main.c" <<'C'
+#include <dlfcn.h>
+#include <stdio.h>
+int main(int argc, char** argv) {
+    void* library = dlopen(argv[1], RTLD_NOW);
+    if (!library) { printf("%s\n", dlerror()); return 1; }
+    const char* (*entry)(void) = (const char* (*)(void))dlsym(library, "plugMain");
+    printf("%s\n", entry());
+    return 0;
+}
+C
+g++ -std=c++20 -O2 -fPIC -shared -fvisibility=hidden -o "$probe/thrower.so" "$probe/thrower.cpp" \
+  "$source_dir/plugin/glibc_compat.cpp" -static-libstdc++ -static-libgcc \
+  -Wl,--version-script="$source_dir/ffgl/exports.map"
+gcc -o "$probe/main" "$probe/main.c" -ldl
+if objdump -T "$probe/thrower.so" | grep -qE '_dl_find_object|arc4random'; then
+  fail "the runtime's _dl_find_object or arc4random still comes from glibc"
+fi
+[ "$("$probe/main" "$probe/thrower.so")" = caught ] || fail "an exception thrown in a library built so is not caught"
+rm -rf "$probe"
+
 # --- 2. a fresh install on a system without librsvg ---
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
