@@ -2,7 +2,10 @@
 
 #include "host/render_command.h"
 
+#include "host/utf8_path.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -27,12 +30,21 @@ std::unique_ptr<PluginLibrary> openPluginForCommand(const std::string& path, std
     return library;
 }
 
+void setProcessVariable(const char* name, const char* value) {
+#if defined(_WIN32)
+    // The C runtime copies the text and updates the process environment block too.
+    _putenv((std::string(name) + "=" + value).c_str());
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 bool makeParentDirectories(const std::string& file, std::string& error) {
-    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    const std::filesystem::path parent = pathFromUtf8(file).parent_path();
     std::error_code ec;
     if (parent.empty() || std::filesystem::is_directory(parent, ec)) return true;
     if (std::filesystem::create_directories(parent, ec)) return true;
-    error = "cannot create the folder " + parent.string() + " (" + ec.message() + ")";
+    error = "cannot create the folder " + utf8FromPath(parent) + " (" + ec.message() + ")";
     return false;
 }
 

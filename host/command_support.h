@@ -19,6 +19,10 @@ void printPluginLog(const char* message);
 // On failure writes "prismaloom: <reason>" to err and returns null.
 std::unique_ptr<PluginLibrary> openPluginForCommand(const std::string& path, std::ostream& err);
 
+// Sets a variable in this process's environment, where a plug-in loaded
+// afterwards reads it (getenv, or on Windows the process environment block).
+void setProcessVariable(const char* name, const char* value);
+
 // Creates the folders above a file that is about to be written, when missing.
 // Returns false with error set ("cannot create the folder <path> (<reason>)") on failure.
 bool makeParentDirectories(const std::string& file, std::string& error);

@@ -1,17 +1,16 @@
-// A headless OpenGL 4.1 core context through EGL (no window system needed),
-// and a small offscreen render target to draw frames into.
+// A headless OpenGL 4.1 core context through EGL (no window system needed).
+// host/gl_context.h picks it on Linux; host/render_target.h is the offscreen
+// framebuffer frames are drawn into, included here for the callers that use both.
 //
-// [one thread] A context is current on the thread that made it current; GL
-// calls on RenderTarget need that context current.
+// [one thread] A context is current on the thread that made it current.
 #pragma once
 
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#include "host/render_target.h"
 
-#include <cstdint>
+#include <epoxy/egl.h>
+
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace pl::host {
 
@@ -47,41 +46,6 @@ private:
     EGLContext context_ = EGL_NO_CONTEXT;
     EGLSurface surface_ = EGL_NO_SURFACE;  // pbuffer, only without surfaceless support
     bool debug_ = false;
-};
-
-// A framebuffer with one RGBA8 colour texture of a fixed size.
-class RenderTarget {
-public:
-    // Creates the texture and the framebuffer; a context must be current.
-    // Leaves the previous framebuffer and texture bindings in place.
-    // Returns null and sets error when the size is not positive or the
-    // framebuffer is incomplete.
-    static std::unique_ptr<RenderTarget> create(int width, int height, std::string& error);
-
-    // Deletes the framebuffer and the texture; the creating context must be current.
-    ~RenderTarget();
-
-    RenderTarget(const RenderTarget&) = delete;
-    RenderTarget& operator=(const RenderTarget&) = delete;
-
-    // Binds the framebuffer for drawing and reading and sets the viewport to cover it.
-    void bind() const;
-    // The colour content: width * height * 4 bytes, R, G, B, A per pixel,
-    // bottom row first (OpenGL's order). Restores the previous read framebuffer.
-    std::vector<uint8_t> readPixels() const;
-
-    GLuint framebuffer() const { return framebuffer_; }
-    GLuint texture() const { return texture_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    RenderTarget() = default;
-
-    GLuint framebuffer_ = 0;
-    GLuint texture_ = 0;
-    int width_ = 0;
-    int height_ = 0;
 };
 
 }  // namespace pl::host

@@ -1,6 +1,7 @@
 #include "host/input_picture.h"
 
 #include "host/rgba_pixels.h"
+#include "host/utf8_path.h"
 #include "import/image_decode.h"
 
 #include <filesystem>
@@ -11,7 +12,7 @@ namespace pl::host {
 bool loadInputPicture(const std::string& path, int width, int height, std::vector<uint8_t>& pixels,
                       std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(pathFromUtf8(path), ec)) {
         error = "input picture not found: " + path;
         return false;
     }

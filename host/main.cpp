@@ -1,6 +1,6 @@
-// prismaloom: a command-line FFGL host. It loads a plug-in file with dlopen and
-// talks to it only through plugMain, as a VJ host does, in its own headless
-// OpenGL context.
+// prismaloom: a command-line FFGL host. It loads a plug-in file with dlopen
+// (LoadLibraryW on Windows) and talks to it only through plugMain, as a VJ
+// host does, in its own headless OpenGL context.
 //
 // Each sub-command lives in its own files (host/<name>_command.*) behind a plain
 // options struct and a run function; this file only maps the command line onto
@@ -12,6 +12,7 @@
 #include "host/presets_command.h"
 #include "host/render_command.h"
 #include "host/soak_command.h"
+#include "host/utf8_arguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -224,6 +225,9 @@ int main(int argc, char** argv) {
     CLI::App app{"prismaloom: a command-line FFGL host for the Prismaloom FX plug-in"};
     app.require_subcommand(1);
     app.fallthrough();  // global options may also follow the sub-command
+    // Options are --name on every platform: on Windows CLI11 would otherwise take
+    // an argument such as /data/model.glb for an option called "data".
+    app.allow_windows_style_options(false);
 
     GlobalOptions globals;
     globals.pluginPath = pl::host::defaultPluginPath();
@@ -237,8 +241,12 @@ int main(int argc, char** argv) {
     commands.emplace_back("presets", addPresetsCommand(app, globals));
     commands.emplace_back("soak", addSoakCommand(app, globals));
 
+    // CLI11 takes char**; the strings behind it are the UTF-8 arguments.
+    std::vector<std::string> arguments = pl::host::utf8Arguments(argc, argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }

@@ -1,5 +1,7 @@
 #include "host/parameter_settings.h"
 
+#include "host/utf8_path.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -133,12 +135,12 @@ bool parseFile(const ParameterEntry& entry, std::string_view text, ParameterValu
     out.text = trimmed(text);
     if (out.text.empty()) return true;  // clears the file
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(out.text, ec)) {
+    if (!std::filesystem::is_regular_file(pathFromUtf8(out.text), ec)) {
         error = entry.name + ": no such file: " + out.text;
         return false;
     }
     // The plug-in looks beside the file for its folder and textures; hosts pass full paths.
-    out.text = std::filesystem::absolute(out.text, ec).lexically_normal().string();
+    out.text = utf8FromPath(std::filesystem::absolute(pathFromUtf8(out.text), ec).lexically_normal());
     return true;
 }
 

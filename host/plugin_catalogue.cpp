@@ -1,6 +1,6 @@
 #include "host/plugin_catalogue.h"
 
-#include "host/egl_context.h"
+#include "host/gl_context.h"
 #include "host/instance.h"
 
 #include <cstring>
@@ -141,7 +141,7 @@ bool readCatalogue(PluginLibrary& library, PluginCatalogue& out, std::string& er
     out.parameters.resize(count);
     for (FFUInt32 i = 0; i < count; ++i) readGlobalParam(library, i, out.parameters[i]);
 
-    std::unique_ptr<EglContext> context = EglContext::create(error);
+    std::unique_ptr<GlContext> context = GlContext::create(error);
     if (!context) return false;
     std::unique_ptr<PluginInstance> instance =
         PluginInstance::create(library, kScanWidth, kScanHeight, error);

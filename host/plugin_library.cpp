@@ -1,19 +1,68 @@
 #include "host/plugin_library.h"
 
+#include "host/utf8_path.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace pl::host {
+namespace {
 
-std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) {
-        error = "plug-in file not found: " + path;
+// The platform's loader: dlopen on Linux and macOS, LoadLibraryW on Windows.
+#if defined(_WIN32)
+
+// Windows' own wording of an error code, as UTF-8 without the trailing line break.
+std::string windowsErrorText(DWORD code) {
+    wchar_t* message = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring text(message != nullptr ? message : L"", length);
+    LocalFree(message);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    std::string utf8 = utf8FromPath(std::filesystem::path(text));
+    return "Windows error " + std::to_string(code) + (utf8.empty() ? "" : ": " + utf8);
+}
+
+void* loadModule(const std::string& path, std::string& reason) {
+    // A full path, so the DLL search order plays no part; the plug-in's own
+    // folder is searched for the DLLs it depends on, as hosts load plug-ins.
+    const std::filesystem::path full = std::filesystem::absolute(pathFromUtf8(path));
+    HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+        reason = windowsErrorText(GetLastError());
         return nullptr;
     }
+    // Pinned, as RTLD_NODELETE does on Linux: a worker the plug-in keeps after
+    // its last instance never finds its code unmapped under it.
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(module), &pinned);
+    return module;
+}
+
+void* findSymbol(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void unloadModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+#else
+
+void* loadModule(const std::string& path, std::string& reason) {
     dlerror();  // clear any stale message
     // RTLD_NODELETE: the plug-in may keep process-wide worker threads alive after
     // its last instance is gone; unmapping its code under them would crash the host.
@@ -22,17 +71,39 @@ std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
     const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
     void* handle = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        error = "not an FFGL plug-in: " + path + " (" + (reason ? reason : "the loader refused it") + ")";
+        const char* text = dlerror();
+        reason = text ? text : "the loader refused it";
+    }
+    return handle;
+}
+
+void* findSymbol(void* module, const char* name) { return dlsym(module, name); }
+
+void unloadModule(void* module) { dlclose(module); }
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(pathFromUtf8(path), ec)) {
+        error = "plug-in file not found: " + path;
         return nullptr;
     }
-    auto plugMain = reinterpret_cast<FFPlugMainFunc>(dlsym(handle, "plugMain"));
+    std::string reason;
+    void* handle = loadModule(path, reason);
+    if (handle == nullptr) {
+        error = "not an FFGL plug-in: " + path + " (" + reason + ")";
+        return nullptr;
+    }
+    auto plugMain = reinterpret_cast<FFPlugMainFunc>(findSymbol(handle, "plugMain"));
     if (plugMain == nullptr) {
-        dlclose(handle);
+        unloadModule(handle);
         error = "not an FFGL plug-in: " + path + " (no plugMain entry point)";
         return nullptr;
     }
-    auto setLog = reinterpret_cast<FFSetLogCallbackFunc>(dlsym(handle, "SetLogCallback"));
+    auto setLog = reinterpret_cast<FFSetLogCallbackFunc>(findSymbol(handle, "SetLogCallback"));
     return std::unique_ptr<PluginLibrary>(new PluginLibrary(path, handle, plugMain, setLog));
 }
 
@@ -44,7 +115,7 @@ PluginLibrary::~PluginLibrary() {
     if (initialised_) callUInt(FF_DEINITIALISE, 0);
     // The plug-in must not call a log function of ours once we are gone.
     setLogCallback(nullptr);
-    dlclose(handle_);
+    unloadModule(handle_);
 }
 
 const std::string& PluginLibrary::path() const { return path_; }
@@ -82,10 +153,25 @@ std::string stringFromAnswer(FFMixed answer) {
 }
 
 std::string defaultPluginPath() {
+#if defined(_WIN32)
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (length == 0) return {};
+        if (length < exe.size()) {
+            exe.resize(length);
+            break;
+        }
+        exe.resize(exe.size() * 2);  // cut short: a longer path
+    }
+    return utf8FromPath(std::filesystem::path(exe).parent_path() /
+                        "Prismaloom.bundle/Contents/Windows-x86_64/Prismaloom.dll");
+#else
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     return (exe.parent_path() / "Prismaloom.bundle/Contents/Linux-x86_64/Prismaloom.so").string();
+#endif
 }
 
 }  // namespace pl::host

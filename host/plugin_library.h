@@ -16,10 +16,12 @@ namespace pl::host {
 
 class PluginLibrary {
 public:
-    // Loads the file and resolves plugMain and SetLogCallback. Returns null and
-    // sets error on failure:
+    // Loads the file (dlopen; LoadLibraryW on Windows, the path given in UTF-8)
+    // and resolves plugMain and SetLogCallback. Once loaded the file stays
+    // mapped for the life of the process, so no plug-in thread outlives its code.
+    // Returns null and sets error on failure:
     //   "plug-in file not found: <path>" when nothing exists at path;
-    //   "not an FFGL plug-in: <path> (<dlerror text or 'no plugMain entry point'>)"
+    //   "not an FFGL plug-in: <path> (<the loader's reason or 'no plugMain entry point'>)"
     //   when the loader refuses the file or it exports no plugMain.
     // Calls nothing in the plug-in.
     static std::unique_ptr<PluginLibrary> open(const std::string& path, std::string& error);
@@ -66,8 +68,9 @@ bool isNullOrFailPointer(const void* answer);
 std::string stringFromAnswer(FFMixed answer);
 
 // The plug-in built beside the running executable:
-// <directory of /proc/self/exe>/Prismaloom.bundle/Contents/Linux-x86_64/Prismaloom.so
-// Empty when the executable's own path cannot be read.
+// <directory of /proc/self/exe>/Prismaloom.bundle/Contents/Linux-x86_64/Prismaloom.so,
+// on Windows <folder of the .exe>/Prismaloom.bundle/Contents/Windows-x86_64/Prismaloom.dll
+// (UTF-8). Empty when the executable's own path cannot be read.
 std::string defaultPluginPath();
 
 }  // namespace pl::host

@@ -9,6 +9,7 @@
 #endif
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC  // keeps the writer's symbols private to the tool
+#define STBIW_WINDOWS_UTF8      // file names are UTF-8 on Windows too (opened with _wfopen)
 #include <stb/stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

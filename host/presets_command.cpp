@@ -9,6 +9,7 @@
 #include "host/render_session.h"
 #include "host/sheet_grid.h"
 #include "host/test_card.h"
+#include "host/utf8_path.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,7 +46,9 @@ bool collectSettings(const PresetsOptions& options, std::vector<NamedSetting>& o
 bool checkModelLoaded(const PresetsOptions& options, std::string& error) {
     std::error_code ec;
     const std::string modelPath =
-        options.modelPath.empty() ? "" : std::filesystem::absolute(options.modelPath, ec).lexically_normal().string();
+        options.modelPath.empty()
+            ? ""
+            : utf8FromPath(std::filesystem::absolute(pathFromUtf8(options.modelPath), ec).lexically_normal());
     for (const std::string& line : takeKeptPluginLog()) {
         if (const size_t at = line.find(kModelFailedLogText); at != std::string::npos && !modelPath.empty()) {
             std::string reason = line.substr(at + std::char_traits<char>::length(kModelFailedLogText));

@@ -4,20 +4,19 @@
 #include "host/audio_spectrum.h"
 #include "host/command_support.h"
 #include "host/contact_sheet.h"
+#include "host/interrupt_handler.h"
 #include "host/named_setting.h"
 #include "host/png_file.h"
 #include "host/render_session.h"
 #include "host/rgba_pixels.h"
 #include "host/test_card.h"
+#include "host/utf8_path.h"
 #include "host/video_codec.h"
 #include "host/video_reader.h"
 #include "host/video_writer.h"
 #include "import/image_decode.h"
 
-#include <signal.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -37,33 +36,6 @@ constexpr double kMaxFps = 1000.0;
 constexpr int kDefaultFrames = 30;
 constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
 constexpr int kInterruptedExit = 130;  // as a shell reports a run ended by SIGINT
-
-// Ctrl-C: the handler only raises this flag; the render loop reads it between frames.
-std::atomic<bool> interruptRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-
-void onInterrupt(int) { interruptRequested.store(true); }
-
-// Handles SIGINT while a render runs and puts back what was there before.
-class InterruptHandler {
-public:
-    InterruptHandler() {
-        interruptRequested.store(false);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;  // file writes in flight go on rather than fail
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptHandler() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptHandler(const InterruptHandler&) = delete;
-    InterruptHandler& operator=(const InterruptHandler&) = delete;
-
-    bool requested() const { return interruptRequested.load(); }
-
-private:
-    struct sigaction previous_ {};
-};
 
 enum class OutputKind { None, Frames, Video };
 
@@ -107,7 +79,7 @@ bool checkOptions(const RenderOptions& options, OutputKind& output, VideoFormat&
 // Raster pictures and SVG go to the picture decoder first; anything else to
 // ffmpeg's libraries first, and each tries the other when it cannot read it.
 bool hasPictureExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = utf8FromPath(pathFromUtf8(path).extension());
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char* picture : {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".psd", ".hdr", ".pic", ".pnm", ".ppm",
                                 ".pgm", ".svg", ".svgz"})
@@ -123,7 +95,7 @@ public:
     bool open(const std::string& path, double sequenceFps, std::string& error) {
         if (path.empty()) return true;
         std::error_code ec;
-        const bool file = std::filesystem::is_regular_file(path, ec);
+        const bool file = std::filesystem::is_regular_file(pathFromUtf8(path), ec);
         const bool pictureName = hasPictureExtension(path);
         if (file && pictureName && decodePicture(path)) return true;
         VideoReader::Failure failure = VideoReader::Failure::NotAVideo;
@@ -227,7 +199,7 @@ bool chooseSize(const RenderOptions& options, const InputFeed& input, OutputKind
 std::string frameFileName(const std::string& directory, int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-    return (std::filesystem::path(directory) / name).string();
+    return utf8FromPath(pathFromUtf8(directory) / name);
 }
 
 // The plug-in's FFT buffer, found as a host finds it: the buffer parameter
@@ -433,14 +405,14 @@ int runRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     // Folders and files are made only once every request has been checked.
     if (output == OutputKind::Frames) {
         std::error_code ec;
-        std::filesystem::create_directories(options.outPath, ec);
-        if (!std::filesystem::is_directory(options.outPath, ec))
+        std::filesystem::create_directories(pathFromUtf8(options.outPath), ec);
+        if (!std::filesystem::is_directory(pathFromUtf8(options.outPath), ec))
             return fail("cannot create the folder " + options.outPath);
     }
     std::unique_ptr<VideoWriter> video;
     if (output == OutputKind::Video) {
         std::error_code ec;
-        if (std::filesystem::is_directory(options.outPath, ec))
+        if (std::filesystem::is_directory(pathFromUtf8(options.outPath), ec))
             return fail("--out " + options.outPath + " is a folder; a video needs a file name");
         if (!makeParentDirectories(options.outPath, error)) return fail(error);
         video = VideoWriter::open({options.outPath, videoFormat, width, height, options.fps, options.audioPath}, error);

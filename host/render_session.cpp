@@ -53,7 +53,7 @@ std::unique_ptr<RenderSession> RenderSession::open(const std::string& pluginPath
         return nullptr;
     };
     // Offline mode: frame time from the host's time, model loads finished within the frame.
-    setenv("PL_OFFLINE", "1", 1);
+    setProcessVariable("PL_OFFLINE", "1");
 
     std::unique_ptr<RenderSession> session(new RenderSession);
     session->width_ = width;
@@ -67,7 +67,7 @@ std::unique_ptr<RenderSession> RenderSession::open(const std::string& pluginPath
     session->parameters_ = readParameterEntries(library);
 
     std::string error;
-    session->context_ = EglContext::create(error);
+    session->context_ = GlContext::create(error);
     if (!session->context_) return fail(error);
     session->instance_ =
         PluginInstance::create(library, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height), error);

@@ -13,7 +13,7 @@
 // current when it is destroyed.
 #pragma once
 
-#include "host/egl_context.h"
+#include "host/gl_context.h"
 #include "host/instance.h"
 #include "host/parameter_settings.h"
 #include "host/plugin_library.h"
@@ -71,7 +71,7 @@ private:
 
     // In the order of their lives: each must go before the one above it.
     std::unique_ptr<PluginLibrary> library_;
-    std::unique_ptr<EglContext> context_;
+    std::unique_ptr<GlContext> context_;
     std::unique_ptr<PluginInstance> instance_;
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<InputTexture> input_;

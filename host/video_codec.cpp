@@ -1,9 +1,5 @@
 #include "host/video_codec.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -105,12 +101,7 @@ bool chooseVideoFormat(const std::string& path, const std::string& codecName, Vi
     format.codec = *fits;
     format.container = container->muxer;
     const CodecInfo& chosen = info(format.codec);
-    if (avcodec_find_encoder_by_name(chosen.encoder) == nullptr) {
-        error = std::string("the installed ffmpeg has no ") + chosen.encoder + " encoder (needed for " +
-                chosen.name + " in " + container->extension + " files)";
-        return false;
-    }
-    return true;
+    return checkVideoEncoder(chosen.encoder, chosen.name, container->extension, error);
 }
 
 const char* videoCodecName(VideoCodec codec) { return info(codec).name; }

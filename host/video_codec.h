@@ -34,6 +34,11 @@ bool isOtherVideoFilePath(const std::string& path);
 bool chooseVideoFormat(const std::string& path, const std::string& codecName, VideoFormat& format,
                        std::string& error);
 
+// Whether this build can write the codec: the installed ffmpeg has the
+// encoder (video_libav.cpp; media_unsupported.cpp where video files are not
+// supported). On failure error says why, naming codecName and the file's extension.
+bool checkVideoEncoder(const char* encoder, const char* codecName, const char* extension, std::string& error);
+
 // The codec's name as --codec takes it.
 const char* videoCodecName(VideoCodec codec);
 // The encoder in ffmpeg's libraries.

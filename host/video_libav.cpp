@@ -1,5 +1,7 @@
 #include "host/video_libav.h"
 
+#include "host/video_codec.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -60,5 +62,12 @@ LibavPtr<AVDictionary> libavFileOptions() {
 }
 
 void quietLibavLog() { av_log_set_level(AV_LOG_QUIET); }
+
+bool checkVideoEncoder(const char* encoder, const char* codecName, const char* extension, std::string& error) {
+    if (avcodec_find_encoder_by_name(encoder) != nullptr) return true;
+    error = std::string("the installed ffmpeg has no ") + encoder + " encoder (needed for " + codecName + " in " +
+            extension + " files)";
+    return false;
+}
 
 }  // namespace pl::host

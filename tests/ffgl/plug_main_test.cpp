@@ -2,10 +2,11 @@
 // transport, events, strings, the thumbnail, and every malformed call a host
 // could make answered with a failure instead of a crash.
 #include "support/host_fixture.h"
-
-#include <dlfcn.h>
+#include "support/pe_image.h"
+#include "support/plugin_module.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace pl::test {
 namespace {
@@ -21,6 +22,7 @@ protected:
     }
 };
 
+#if !defined(_WIN32)
 TEST_F(PlugMain, ExportsOnlyTheTwoEntryPoints) {
     void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
@@ -32,6 +34,56 @@ TEST_F(PlugMain, ExportsOnlyTheTwoEntryPoints) {
         EXPECT_EQ(dlsym(handle, hidden), nullptr) << hidden;
     dlclose(handle);
 }
+#else
+TEST_F(PlugMain, ExportsOnlyTheTwoEntryPoints) {
+    HMODULE module = nullptr;
+    const std::filesystem::path file = std::filesystem::absolute(host::pathFromUtf8(pluginFile()));
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, file.c_str(), &module));
+    // Undecorated names only: a host's GetProcAddress finds nothing else, and
+    // no internal symbol can clash with the host's or another plug-in's.
+    EXPECT_EQ(peExportedNames(module), (std::set<std::string>{"SetLogCallback", "plugMain"}));
+}
+
+// Every dependency is linked in: a user's machine has no MinGW runtime, no
+// libepoxy and no other DLL of ours, only what Windows itself ships.
+TEST_F(PlugMain, ImportsOnlyLibrariesWindowsShips) {
+    HMODULE module = nullptr;
+    const std::filesystem::path file = std::filesystem::absolute(host::pathFromUtf8(pluginFile()));
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, file.c_str(), &module));
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll", "opengl32.dll",
+                                          "msvcrt.dll",   "advapi32.dll", "shell32.dll", "ole32.dll",
+                                          "ntdll.dll",    "bcrypt.dll",   "shlwapi.dll", "ws2_32.dll"};
+    const std::set<std::string> imported = peImportedLibraries(module);
+    EXPECT_TRUE(imported.count("opengl32.dll")) << "GL comes from the host's opengl32.dll";
+    for (const std::string& library : imported)
+        EXPECT_TRUE(system.count(library) || library.rfind("api-ms-win-", 0) == 0)
+            << library << " is not part of Windows";
+}
+
+// Users keep plug-ins in folders named in their own language: the host's
+// UTF-8 path reaches Windows' loader as wide characters, not through the ANSI
+// code page (Linux's loader takes the bytes as they are).
+TEST_F(PlugMain, LoadsFromAFolderNamedOutsideAscii) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         host::pathFromUtf8("prismaloom plug-ins \u00e9t\u00e9 \u65e5\u672c");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path copy = folder / host::pathFromUtf8(pluginFile()).filename();
+    std::error_code ec;
+    std::filesystem::copy_file(host::pathFromUtf8(pluginFile()), copy,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    // A copy a pinned earlier run left behind is as good as a new one.
+    ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << ec.message();
+    std::string error;
+    auto copied = host::PluginLibrary::open(host::utf8FromPath(copy), error);
+    ASSERT_TRUE(copied) << error;
+    auto* info = static_cast<const PluginInfoStruct*>(copied->call(FF_GET_INFO, ffMixedFromUInt(0)).PointerValue);
+    ASSERT_FALSE(host::isNullOrFailPointer(info));
+    EXPECT_EQ(std::string(info->PluginUniqueID, 4), "CW03");
+    EXPECT_TRUE(copied->initialise());
+    copied.reset();
+    std::filesystem::remove_all(folder, ec);  // Windows keeps a pinned file; the next run overwrites it
+}
+#endif
 
 TEST_F(PlugMain, IdentityRecords) {
     auto* info = static_cast<const PluginInfoStruct*>(call(FF_GET_INFO, ffMixedFromUInt(0)).PointerValue);

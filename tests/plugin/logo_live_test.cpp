@@ -1,18 +1,20 @@
 // The logo while frames run live (no offline waiting): the decode happens
 // beside the frames, the previous logo stays until the new picture is ready,
-// and of two quick choices only the second is ever shown.
+// and of two quick choices only the second is ever shown. Where the plug-in
+// has no SVG renderer (Windows: no librsvg), an SVG logo says so in the
+// host's log.
 #include "support/host_fixture.h"
 #include "support/logo_files.h"
 
 #include "plugin/param_table.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pl::test {
 namespace {
@@ -25,7 +27,8 @@ class LogoLive : public HostFixture {
 protected:
     void SetUp() override {
         ASSERT_EQ(std::getenv("PL_OFFLINE"), nullptr) << "these frames must run live";
-        folder = fs::temp_directory_path() / ("pl-logo-live-" + std::to_string(getpid()));
+        const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+        folder = fs::temp_directory_path() / ("pl-logo-live-" + std::to_string(stamp));
         fs::create_directories(folder);
         writeLogoSpotModel(file("spot.gltf"));
         std::string error;
@@ -80,12 +83,18 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     const uint8_t green[4] = {0, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
     ASSERT_TRUE(writeSolidPng(file("magenta.png"), 64, 64, magenta));
-    writeSlowSvg(file("slow-blue.svg"));
+#if defined(_WIN32)
+    const std::string slowBlue = file("slow-blue.png");  // no SVG renderer on Windows
+    ASSERT_TRUE(writeSlowPng(slowBlue));
+#else
+    const std::string slowBlue = file("slow-blue.svg");
+    writeSlowSvg(slowBlue);
+#endif
     ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
     ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
 
     // A slow picture is chosen: the frames keep the green logo meanwhile.
-    ASSERT_EQ(plugin->setText(kLogoFile, file("slow-blue.svg").c_str()), FF_SUCCESS);
+    ASSERT_EQ(plugin->setText(kLogoFile, slowBlue.c_str()), FF_SUCCESS);
     EXPECT_TRUE(isGreen(centre())) << "the previous logo stays while the new one decodes";
 
     // Changed again before the slow one is done: only the last choice shows.
@@ -97,6 +106,43 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(isMagenta(centre()));
 }
+
+#if defined(_WIN32)
+std::mutex logMutex;
+std::vector<std::string> logLines;
+void keepLogLine(const char* line) {
+    std::lock_guard lock(logMutex);
+    logLines.emplace_back(line);
+}
+bool logMentions(const char* text, const char* also) {
+    std::lock_guard lock(logMutex);
+    for (const std::string& line : logLines)
+        if (line.find(text) != std::string::npos && line.find(also) != std::string::npos) return true;
+    return false;
+}
+
+// The Windows build has no librsvg: an SVG logo is refused with a line in the
+// host's log that says SVG is what cannot be shown, and the frames go on
+// without a logo, as for any picture that cannot be read.
+TEST_F(LogoLive, AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown) {
+    const uint8_t green[4] = {0, 255, 0, 255};
+    ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
+    writeSolidSvg(file("blue.svg"), 64, 64, "#0000ff");
+    ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
+    ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
+
+    library->setLogCallback(keepLogLine);
+    ASSERT_EQ(plugin->setText(kLogoFile, file("blue.svg").c_str()), FF_SUCCESS);
+    bool blueSeen = false;
+    const bool said = drawUntil([](const std::array<int, 3>&) { return logMentions("logo not shown", "SVG"); },
+                                [&](const std::array<int, 3>& c) { blueSeen = blueSeen || isBlue(c); });
+    const std::array<int, 3> after = centre();
+    library->setLogCallback(nullptr);
+    EXPECT_TRUE(said) << "no log line says the SVG logo is not shown";
+    EXPECT_FALSE(blueSeen);
+    EXPECT_FALSE(isGreen(after) || isBlue(after)) << "the refused picture takes the old logo away";
+}
+#endif
 
 }  // namespace
 }  // namespace pl::test

@@ -3,6 +3,7 @@
 // through plugMain on the built plug-in file.
 #include "support/host_fixture.h"
 
+#include "host/utf8_path.h"
 #include "plugin/param_table.h"
 #include "plugin/presets.h"
 
@@ -282,7 +283,10 @@ TEST_F(ModelFolder, ListsModelFilesInFolderOrder) {
     EXPECT_TRUE(indicesWithFlag(plugin->takeEvents(), FF_EVENT_FLAG_ELEMENTS).count(kFolder));
 
     // The same file given as a URL is the same file: nothing happens.
-    const std::string url = "file://" + file;
+    // (A Windows path becomes file:///C:/folder/name.)
+    const std::u8string slashes = host::pathFromUtf8(file).generic_u8string();
+    const std::string generic(slashes.begin(), slashes.end());
+    const std::string url = (generic.front() == '/' ? "file://" : "file:///") + generic;
     ASSERT_EQ(plugin->setText(kModelFile, url.c_str()), FF_SUCCESS);
     EXPECT_EQ(plugin->getText(kModelFile), file);
     EXPECT_TRUE(plugin->takeEvents().empty());

@@ -51,13 +51,17 @@ TEST_F(UiThreadTest, SetsFromAnotherThreadWaitMicrosecondsNotFrames) {
     instance->setFloat(kMultiply, 1.0f);
     drawFrameInto(*instance, *target, 0.0);
 
-    constexpr int kSets = 10000;
+    // At least kSets rounds, and on until the render thread has drawn
+    // kMinFrames frames: however fast either side runs on this machine, the
+    // calls overlap frames.
+    constexpr int kSets = 10000, kMinFrames = 3;
     std::atomic<bool> started{false}, finished{false};
+    std::atomic<int> framesDrawn{0};
     std::vector<double> waits;
     waits.reserve(kSets * 3);
     std::thread ui([&] {
         started = true;
-        for (int n = 0; n < kSets; ++n) {
+        for (int n = 0; n < kSets || framesDrawn.load() < kMinFrames; ++n) {
             const UiSet& set = kUiSets[n % std::size(kUiSets)];
             auto begin = Clock::now();
             instance->setFloat(set.index, set.value);
@@ -75,7 +79,10 @@ TEST_F(UiThreadTest, SetsFromAnotherThreadWaitMicrosecondsNotFrames) {
                 instance->setText(kModelFile, (n / 1000) % 2 ? model.c_str() : "");
                 instance->setText(kLogoFile, (n / 1000) % 2 ? logoPicture.c_str() : "");
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // About 0.1 ms between rounds, by the clock: sleeps that short
+            // round to 0 or to a whole timer tick on Windows.
+            const auto next = Clock::now() + std::chrono::microseconds(100);
+            while (Clock::now() < next) std::this_thread::yield();
         }
         finished = true;
     });
@@ -83,14 +90,15 @@ TEST_F(UiThreadTest, SetsFromAnotherThreadWaitMicrosecondsNotFrames) {
 
     int frames = 0;
     double frameSeconds = 0.0;
-    for (double time = 0.1; !finished; time += 1.0 / 60.0, ++frames) {
+    for (double time = 0.1; !finished; time += 1.0 / 60.0) {
         const auto begin = Clock::now();
         drawFrameInto(*instance, *target, time);
         frameSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        framesDrawn = ++frames;
     }
     ui.join();
 
-    ASSERT_GE(frames, 3) << "the sets should have run while frames rendered";
+    ASSERT_GE(frames, kMinFrames) << "the sets should have run while frames rendered";
     std::sort(waits.begin(), waits.end());
     const double worst = waits.back(), median = waits[waits.size() / 2];
     const double meanFrame = frameSeconds / frames;

@@ -3,9 +3,10 @@
 // way a host does (through plugMain only).
 #pragma once
 
-#include "host/egl_context.h"
+#include "host/gl_context.h"
 #include "host/instance.h"
 #include "host/plugin_library.h"
+#include "support/plugin_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,10 @@ class HostFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        context = host::EglContext::create(error);
+        context = host::GlContext::create(error);
         ASSERT_TRUE(context) << error;
         context->makeCurrent();
-        library = host::PluginLibrary::open(PL_PLUGIN_FILE, error);
+        library = host::PluginLibrary::open(pluginFile(), error);
         ASSERT_TRUE(library) << error;
         ASSERT_TRUE(library->initialise());
     }
@@ -70,7 +71,7 @@ protected:
         return indices;
     }
 
-    static inline std::unique_ptr<host::EglContext> context;
+    static inline std::unique_ptr<host::GlContext> context;
     static inline std::unique_ptr<host::PluginLibrary> library;
 };
 

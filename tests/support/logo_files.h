@@ -1,5 +1,5 @@
 // Files for logo tests: a model with a part tagged for the logo, logo
-// pictures as PNG and SVG, a broken picture, and an SVG slow to decode.
+// pictures as PNG and SVG, a broken picture, and an SVG and a PNG slow to decode.
 #pragma once
 
 #include "support/gltf_file.h"
@@ -62,6 +62,23 @@ inline void writeSlowSvg(const std::string& path, const char* colour = "#0000ff"
         out << "<circle cx=\"" << (i * 97) % 4000 << "\" cy=\"" << (i * 211) % 4000 << "\" r=\"600\" fill=\""
             << colour << "\" filter=\"url(#b)\"/>";
     out << "</svg>";
+}
+
+// A PNG whose decode takes a while (about 0.7 s here): 4096 x 4096 pixels of
+// blue with a faint pattern, so the file stays small. Where SVG is not drawn
+// (Windows has no librsvg) it stands in for writeSlowSvg.
+inline bool writeSlowPng(const std::string& path) {
+    constexpr int kSide = 4096;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* pixel = &pixels[(static_cast<size_t>(y) * kSide + x) * 4];
+            pixel[0] = static_cast<uint8_t>((x * 7 ^ y * 13) & 31);
+            pixel[1] = static_cast<uint8_t>((x * y) & 31);
+            pixel[2] = static_cast<uint8_t>(230 + ((x + y) & 15));
+            pixel[3] = 255;
+        }
+    return stbi_write_png(path.c_str(), kSide, kSide, 4, pixels.data(), kSide * 4) != 0;
 }
 
 }  // namespace pl::test

@@ -1,0 +1,21 @@
+// The built plug-in file the host-side tests load: the path the build gave
+// (PL_PLUGIN_FILE) or, where the tests run in another view of the file
+// system (Windows binaries under Wine), the bundle beside the test binary,
+// found the way prismaloom finds it.
+#pragma once
+
+#include "host/plugin_library.h"
+
+#include <string>
+
+namespace pl::test {
+
+inline std::string pluginFile() {
+#if defined(PL_PLUGIN_FILE)
+    return PL_PLUGIN_FILE;
+#else
+    return host::defaultPluginPath();
+#endif
+}
+
+}  // namespace pl::test
