@@ -2,7 +2,8 @@
 // nothing but GPU time: no heap allocation inside the plug-in and no new GL
 // object or storage. This process replaces malloc and its relatives to count
 // the calls made from the plug-in's own code, and wraps the GL entry points
-// that create objects or storage, through the GL loader's shared pointers.
+// that create objects or storage where the plug-in calls them: the dispatch
+// pointers of the GL loader linked into it, found in its symbol table.
 #include "support/host_fixture.h"
 #include "support/video_texture.h"
 
@@ -14,8 +15,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PL_SANITIZED 1
@@ -27,8 +32,11 @@
 
 namespace {
 
-// Address range of the plug-in's code, set once the library is loaded.
+// Address range of the plug-in's code, set once the library is loaded, and
+// where it was loaded from.
 std::atomic<uintptr_t> pluginCodeBegin{0}, pluginCodeEnd{0};
+uintptr_t pluginLoadAddress = 0;
+std::string pluginPath;
 std::atomic<bool> counting{false};
 std::atomic<long> pluginAllocations{0};
 
@@ -154,7 +162,10 @@ constexpr int kWidth = 320, kHeight = 180;
 // wrappers are in place.
 std::atomic<long> glCreations{0};
 
+// For each: the plug-in's own dispatch pointer (slot_), what it held before
+// the wrapper went in (real_) and the wrapper (counted_).
 #define PL_COUNTED(name, Ret, params, args)              \
+    decltype(epoxy_##name)* slot_##name = nullptr;       \
     decltype(epoxy_##name) real_##name = nullptr;        \
     Ret counted_##name params {                          \
         glCreations.fetch_add(1);                        \
@@ -179,35 +190,61 @@ PL_COUNTED(glBufferData, void, (GLenum t, GLsizeiptr n, const void* p, GLenum u)
 #undef PL_COUNTED
 
 #define PL_WRAP(name)                  \
-    real_##name = epoxy_##name;        \
-    epoxy_##name = &counted_##name;
-#define PL_UNWRAP(name) epoxy_##name = real_##name;
+    real_##name = *slot_##name;        \
+    *slot_##name = &counted_##name;
+#define PL_UNWRAP(name) *slot_##name = real_##name;
 #define PL_EACH_COUNTED(X)                                                                                  \
     X(glGenTextures) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenVertexArrays)        \
     X(glGenSamplers) X(glCreateProgram) X(glCreateShader) X(glTexImage2D) X(glTexStorage2D)                 \
     X(glRenderbufferStorage) X(glRenderbufferStorageMultisample) X(glBufferData)
 
-// The loader's pointers start at a stub that looks the function up and then
-// overwrites the pointer; a wrapper must only ever stand in front of the
-// looked-up function. Calls with no effect (nothing to make, or an error the
-// driver refuses) settle each pointer first.
-void settleEntryPoints() {
-    GLuint none = 0;
-    glGenTextures(0, &none);
-    glGenBuffers(0, &none);
-    glGenFramebuffers(0, &none);
-    glGenRenderbuffers(0, &none);
-    glGenVertexArrays(0, &none);
-    glGenSamplers(0, &none);
-    glDeleteProgram(glCreateProgram());
-    glDeleteShader(glCreateShader(GL_VERTEX_SHADER));
-    glTexImage2D(GL_NONE, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexStorage2D(GL_NONE, 1, GL_RGBA8, 1, 1);
-    glRenderbufferStorage(GL_NONE, GL_RGBA8, 1, 1);
-    glRenderbufferStorageMultisample(GL_NONE, 1, GL_RGBA8, 1, 1);
-    glBufferData(GL_NONE, 0, nullptr, GL_STATIC_DRAW);
-    while (glGetError() != GL_NO_ERROR) {
+// Where the named symbols sit in an ELF file, as offsets from its load
+// address, read from its full symbol table (.symtab: hidden and local symbols
+// too, which is where the plug-in keeps its GL loader). Names not found are
+// left out.
+std::map<std::string, uintptr_t> symbolOffsets(const std::string& path, const std::vector<std::string>& names) {
+    std::map<std::string, uintptr_t> found;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(ElfW(Ehdr))) return found;
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(bytes.data());
+    if (header->e_shoff == 0 || header->e_shoff + size_t{header->e_shnum} * sizeof(ElfW(Shdr)) > bytes.size())
+        return found;
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(bytes.data() + header->e_shoff);
+    for (size_t i = 0; i < header->e_shnum; ++i) {
+        const ElfW(Shdr)& table = sections[i];
+        if (table.sh_type != SHT_SYMTAB || table.sh_link >= header->e_shnum) continue;
+        const ElfW(Shdr)& strings = sections[table.sh_link];
+        if (table.sh_offset + table.sh_size > bytes.size() || strings.sh_offset + strings.sh_size > bytes.size())
+            continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(bytes.data() + table.sh_offset);
+        for (size_t s = 0; s < table.sh_size / sizeof(ElfW(Sym)); ++s) {
+            if (symbols[s].st_name >= strings.sh_size) continue;
+            const std::string name(bytes.data() + strings.sh_offset + symbols[s].st_name);
+            for (const std::string& wanted : names)
+                if (name == wanted) found[name] = symbols[s].st_value;
+        }
     }
+    return found;
+}
+
+// Points each slot_ at the plug-in's own dispatch pointer of that name.
+// False when any is missing (a stripped file).
+bool findDispatchSlots() {
+    std::vector<std::string> names;
+#define PL_NAME(name) names.push_back("epoxy_" #name);
+    PL_EACH_COUNTED(PL_NAME)
+#undef PL_NAME
+    const std::map<std::string, uintptr_t> offsets = symbolOffsets(pluginPath, names);
+    bool all = true;
+#define PL_FIND(name)                                                                                        \
+    if (const auto at = offsets.find("epoxy_" #name); at != offsets.end())                                   \
+        slot_##name = reinterpret_cast<decltype(epoxy_##name)*>(pluginLoadAddress + at->second);              \
+    else                                                                                                     \
+        all = false;
+    PL_EACH_COUNTED(PL_FIND)
+#undef PL_FIND
+    return all;
 }
 
 // Between construction and destruction, the counters above run.
@@ -227,6 +264,8 @@ public:
 
 int findPluginCode(dl_phdr_info* info, size_t, void* file) {
     if (!info->dlpi_name || std::strstr(info->dlpi_name, static_cast<const char*>(file)) == nullptr) return 0;
+    pluginLoadAddress = info->dlpi_addr;
+    pluginPath = info->dlpi_name;
     uintptr_t begin = UINTPTR_MAX, end = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
@@ -245,7 +284,7 @@ protected:
         setenv("PL_OFFLINE", "1", 1);
         HostFixture::SetUpTestSuite();
         dl_iterate_phdr(findPluginCode, const_cast<char*>("Prismaloom.so"));
-        settleEntryPoints();
+        dispatchFound = findDispatchSlots();
     }
 
     void SetUp() override {
@@ -253,6 +292,8 @@ protected:
         GTEST_SKIP() << "the sanitizer owns malloc in this build";
 #endif
         ASSERT_LT(pluginCodeBegin.load(), pluginCodeEnd.load()) << "the plug-in's code was not found";
+        ASSERT_TRUE(dispatchFound) << "the GL loader's pointers were not found in " << pluginPath
+                                   << "'s symbol table (stripped?)";
         std::string error;
         target = host::RenderTarget::create(kWidth, kHeight, error);
         ASSERT_TRUE(target) << error;
@@ -282,6 +323,7 @@ protected:
         ASSERT_EQ(library->callPtr(FF_PROCESS_OPENGL, &frame, plugin->id()).UIntValue, FF_SUCCESS);
     }
 
+    static inline bool dispatchFound = false;
     std::unique_ptr<host::RenderTarget> target;
     std::unique_ptr<host::PluginInstance> plugin;
     GLuint video = 0;
