@@ -52,9 +52,18 @@ TEST_F(UiThreadTest, SetsFromAnotherThreadWaitMicrosecondsNotFrames) {
     drawFrameInto(*instance, *target, 0.0);
 
     // At least kSets rounds, and on until the render thread has drawn
-    // kMinFrames frames: however fast either side runs on this machine, the
-    // calls overlap frames.
+    // kMinFrames frames: the calls overlap frames however the two sides'
+    // speeds compare. About 0.1 ms of pause per round: Windows sleeps whole
+    // milliseconds (a shorter sleep returns at once and would only spin
+    // against the frames), so there one 1 ms pause every ten rounds.
     constexpr int kSets = 10000, kMinFrames = 3;
+#if defined(_WIN32)
+    constexpr int kRoundsPerPause = 10;
+    constexpr auto kPause = std::chrono::milliseconds(1);
+#else
+    constexpr int kRoundsPerPause = 1;
+    constexpr auto kPause = std::chrono::microseconds(100);
+#endif
     std::atomic<bool> started{false}, finished{false};
     std::atomic<int> framesDrawn{0};
     std::vector<double> waits;
@@ -79,10 +88,7 @@ TEST_F(UiThreadTest, SetsFromAnotherThreadWaitMicrosecondsNotFrames) {
                 instance->setText(kModelFile, (n / 1000) % 2 ? model.c_str() : "");
                 instance->setText(kLogoFile, (n / 1000) % 2 ? logoPicture.c_str() : "");
             }
-            // About 0.1 ms between rounds, by the clock: sleeps that short
-            // round to 0 or to a whole timer tick on Windows.
-            const auto next = Clock::now() + std::chrono::microseconds(100);
-            while (Clock::now() < next) std::this_thread::yield();
+            if (n % kRoundsPerPause == 0) std::this_thread::sleep_for(kPause);
         }
         finished = true;
     });
