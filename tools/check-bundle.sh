@@ -2,10 +2,11 @@
 # Checks that the Linux plug-in drops into other systems:
 #  1. it needs nothing but the C library, libm, libdl/libpthread and the
 #     dynamic loader, and no glibc symbol newer than 2.34;
-#  2. installed into a fresh folder, it draws a library model, a shape and a
-#     PNG logo on a system without librsvg, and an SVG logo there says what
-#     to install. librsvg is hidden in a private mount namespace (needs root
-#     or user namespaces; skipped with a note where neither is allowed).
+#  2. installed into a fresh folder, it draws library models, shapes and
+#     logos; on a system without librsvg (hidden in a private mount namespace:
+#     needs root or user namespaces, skipped with a note where neither is
+#     allowed) the plug-in host tests pass against it and an SVG logo says
+#     what to install.
 #   tools/check-bundle.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:?usage: check-bundle.sh BUILD_DIR}" && pwd)"
@@ -73,39 +74,44 @@ cat >"$work/logo.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#f80"/></svg>
 SVG
 "$build/prismaloom" --plugin "$installed" render --size 64x64 --frames 1 --shape Cube \
-  --out "$work/logo.png" >/dev/null 2>&1 || fail "could not make the PNG logo fixture"
+  --out "$work/logo-frames" --contact-sheet "$work/logo.png" >/dev/null 2>&1 || fail "could not make the PNG logo fixture"
 
-rsvg="$(readlink -f "$(ldconfig -p | sed -n 's/.*librsvg-2\.so\.2 .*=> //p' | head -1)")"
-if [ ! -f "$rsvg" ]; then
-  echo "librsvg is not installed here: the run below already has none"
-  hide=""
-else
-  : >"$work/empty"
-  hide="mount --bind '$work/empty' '$rsvg' && "
+# The installed bundle finds its library models, draws shapes and a PNG
+# logo, and (librsvg being installed here) an SVG logo.
+render=("$build/prismaloom" --plugin "$installed" render --size 128x128 --frames 3 --fps 1
+  --shape 'Vinyl Record' --set "Logo File=$work/logo.png" --set 'Background=Black'
+  --at '1:Shape=Torus' --at "2:Logo File=$work/logo.svg" --out "$work/frames" --contact-sheet "$work/sheet.png")
+if ! "${render[@]}" >"$work/render.log" 2>&1; then
+  fail "render with the installed bundle failed:"; cat "$work/render.log"
 fi
-run_without_librsvg() {
-  if [ -z "$hide" ]; then sh -c "$1"; return; fi
-  unshare --mount --propagation private sh -c "$hide$1"
-}
-if [ -n "$hide" ] && ! unshare --mount --propagation private true 2>/dev/null; then
+grep -q "library model missing" "$work/render.log" && fail "the installed bundle did not find its library models"
+[ -s "$work/sheet.png" ] || fail "no contact sheet was written"
+grep -q "logo not shown" "$work/render.log" && fail "a logo was refused with librsvg present: $(grep 'logo not shown' "$work/render.log")"
+
+# The same bundle on a system without librsvg: librsvg's file is hidden in a
+# private mount namespace (the host tool cannot run there, as its video
+# libraries need librsvg themselves, so the plug-in host tests drive the
+# installed file): everything works but SVG, and an SVG logo says what to
+# install.
+rsvg="$(readlink -f "$(ldconfig -p | sed -n 's/.*librsvg-2\.so\.2 .*=> //p' | head -1)")"
+tests=(env "PL_TEST_PLUGIN_FILE=$installed" "$build/tests/plugin_host_tests"
+  "--gtest_filter=PlugMain.*:Lifecycle.*:ParameterHandling.*:LogoLive.*")
+if [ ! -f "$rsvg" ]; then
+  echo "librsvg is not installed here: the tests below run without it as they are"
+  "${tests[@]}" >"$work/tests.log" 2>&1 || { fail "plug-in tests without librsvg failed:"; tail -40 "$work/tests.log"; }
+elif ! unshare --mount --propagation private true 2>/dev/null; then
   echo "SKIP: cannot make a private mount namespace here to hide librsvg"
 else
-  render="'$build/prismaloom' --plugin '$installed' render --size 128x128 --frames 3 --fps 1"
-  render+=" --shape 'Vinyl Record' --set 'Logo File=$work/logo.png' --set 'Background=Black'"
-  render+=" --at '1:Shape=Torus' --at '2:Logo File=$work/logo.svg'"
-  render+=" --out '$work/frames' --contact-sheet '$work/sheet.png'"
-  if ! run_without_librsvg "$render" >"$work/render.log" 2>&1; then
-    fail "render without librsvg failed:"; cat "$work/render.log"
+  : >"$work/empty"
+  if ! unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
+      hide "$work/empty" "$rsvg" "${tests[@]}" >"$work/tests.log" 2>&1; then
+    fail "plug-in tests without librsvg failed:"; tail -40 "$work/tests.log"
   fi
-  grep -q "library model missing" "$work/render.log" && fail "the installed bundle did not find its library models"
-  [ -s "$work/sheet.png" ] || fail "no contact sheet was written"
-  if ! grep -q "Prismaloom: logo not shown: SVG pictures need librsvg" "$work/render.log"; then
-    fail "the SVG logo did not say that librsvg is missing:"; cat "$work/render.log"
-  fi
-  # And the SVG logo really draws where librsvg is present.
-  if [ -n "$hide" ] && grep -q "logo not shown" <(eval "$render" 2>&1); then
-    fail "the SVG logo failed with librsvg present"
-  fi
+fi
+if [ -f "$work/tests.log" ]; then
+  grep -q "OK ] LogoLive.AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown" "$work/tests.log" ||
+    fail "the SVG refusal test did not run and pass without librsvg"
+  grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/tests.log" | sed 's/^/without librsvg: /'
 fi
 
 [ "$failures" -eq 0 ] && echo "bundle checks passed" || { echo "$failures bundle check(s) failed"; exit 1; }

@@ -24,7 +24,7 @@ protected:
 
 #if !defined(_WIN32)
 TEST_F(PlugMain, ExportsOnlyTheTwoEntryPoints) {
-    void* handle = dlopen(PL_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    void* handle = dlopen(pluginFile().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(dlsym(handle, "plugMain"), nullptr);
     EXPECT_NE(dlsym(handle, "SetLogCallback"), nullptr);

@@ -1,12 +1,16 @@
 // The logo while frames run live (no offline waiting): the decode happens
 // beside the frames, the previous logo stays until the new picture is ready,
 // and of two quick choices only the second is ever shown. Where the plug-in
-// has no SVG renderer (Windows: no librsvg), an SVG logo says so in the
-// host's log.
+// has no SVG renderer (Windows, or Linux without librsvg), an SVG logo says
+// so in the host's log.
 #include "support/host_fixture.h"
 #include "support/logo_files.h"
 
 #include "plugin/param_table.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSide = 96;
+
+// Whether the plug-in can draw SVG here: it looks librsvg up at run time, as
+// this does.
+bool svgRendererHere() {
+#if defined(_WIN32)
+    return false;
+#else
+    return dlopen("librsvg-2.so.2", RTLD_LAZY | RTLD_NODELETE) != nullptr;
+#endif
+}
 
 class LogoLive : public HostFixture {
 protected:
@@ -83,13 +97,13 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     const uint8_t green[4] = {0, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
     ASSERT_TRUE(writeSolidPng(file("magenta.png"), 64, 64, magenta));
-#if defined(_WIN32)
-    const std::string slowBlue = file("slow-blue.png");  // no SVG renderer on Windows
-    ASSERT_TRUE(writeSlowPng(slowBlue));
-#else
-    const std::string slowBlue = file("slow-blue.svg");
-    writeSlowSvg(slowBlue);
-#endif
+    // A slow SVG where there is an SVG renderer, a slow PNG elsewhere.
+    const std::string slowBlue = file(svgRendererHere() ? "slow-blue.svg" : "slow-blue.png");
+    if (svgRendererHere()) {
+        writeSlowSvg(slowBlue);
+    } else {
+        ASSERT_TRUE(writeSlowPng(slowBlue));
+    }
     ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
     ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
 
@@ -107,7 +121,6 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     EXPECT_TRUE(isMagenta(centre()));
 }
 
-#if defined(_WIN32)
 std::mutex logMutex;
 std::vector<std::string> logLines;
 void keepLogLine(const char* line) {
@@ -121,10 +134,11 @@ bool logMentions(const char* text, const char* also) {
     return false;
 }
 
-// The Windows build has no librsvg: an SVG logo is refused with a line in the
-// host's log that says SVG is what cannot be shown, and the frames go on
-// without a logo, as for any picture that cannot be read.
+// Without librsvg (always on Windows): an SVG logo is refused with a line in
+// the host's log that says SVG is what cannot be shown and what to do, and
+// the frames go on without a logo, as for any picture that cannot be read.
 TEST_F(LogoLive, AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown) {
+    if (svgRendererHere()) GTEST_SKIP() << "librsvg is installed here; tools/check-bundle.sh runs this without it";
     const uint8_t green[4] = {0, 255, 0, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
     writeSolidSvg(file("blue.svg"), 64, 64, "#0000ff");
@@ -142,7 +156,5 @@ TEST_F(LogoLive, AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown) {
     EXPECT_FALSE(blueSeen);
     EXPECT_FALSE(isGreen(after) || isBlue(after)) << "the refused picture takes the old logo away";
 }
-#endif
-
 }  // namespace
 }  // namespace pl::test
