@@ -34,6 +34,26 @@ inline uint64_t hashOf(const PositionKey& key) {
     return h;
 }
 
+// Slot: upper 32 bits = hash tag, lower 32 bits = first vertex + 1; 0 = free.
+void allocateTable(std::vector<uint64_t>& table, size_t capacity) {
+    table.clear();
+    table.shrink_to_fit();
+    assignLarge(table, capacity, uint64_t{0});
+}
+
+// Twice the slots, every entry placed again from its first vertex's position.
+void growTable(std::vector<uint64_t>& table, const float* positions) {
+    std::vector<uint64_t> old = std::move(table);
+    allocateTable(table, old.size() * 2);
+    const size_t mask = table.size() - 1;
+    for (const uint64_t entry : old) {
+        if (entry == 0) continue;
+        size_t slot = hashOf(keyOf(positions, static_cast<uint32_t>(entry) - 1)) & mask;
+        while (table[slot] != 0) slot = (slot + 1) & mask;
+        table[slot] = entry;
+    }
+}
+
 }  // namespace
 
 uint32_t weldPositions(const float* positions, uint32_t vertexCount, std::vector<uint32_t>& weldIds) {
@@ -41,12 +61,14 @@ uint32_t weldPositions(const float* positions, uint32_t vertexCount, std::vector
     resizeLarge(weldIds, vertexCount);
     if (vertexCount == 0) return 0;
 
+    // Sized for a quarter of the vertices being distinct (a triangle soup has
+    // about a sixth), grown when two thirds full: zeroing a table for every
+    // vertex would cost more than the weld itself on soups.
     size_t capacity = 16;
-    while (capacity < static_cast<size_t>(vertexCount) * 3 / 2) capacity *= 2;
-    const size_t mask = capacity - 1;
-    // Slot: upper 32 bits = hash tag, lower 32 bits = first vertex + 1; 0 = free.
+    while (capacity * 2 < static_cast<size_t>(vertexCount) * 3 / 4) capacity *= 2;
     std::vector<uint64_t> table;
-    assignLarge(table, capacity, uint64_t{0});
+    allocateTable(table, capacity);
+    size_t mask = capacity - 1;
 
     constexpr uint32_t kAhead = 8;  // hash and prefetch this many vertices ahead
     uint64_t pending[kAhead];
@@ -71,6 +93,10 @@ uint32_t weldPositions(const float* positions, uint32_t vertexCount, std::vector
             if (entry == 0) {
                 table[slot] = (tag << 32) | (static_cast<uint64_t>(v) + 1);
                 weldIds[v] = next++;
+                if (static_cast<size_t>(next) * 3 >= table.size() * 2) {
+                    growTable(table, positions);
+                    mask = table.size() - 1;
+                }
                 break;
             }
             if ((entry >> 32) == tag) {
