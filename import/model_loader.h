@@ -5,6 +5,8 @@
 #pragma once
 
 #include "model/built_model.h"
+#include "model/model_build.h"
+#include "model/work_split.h"
 
 #include <atomic>
 #include <memory>
@@ -44,8 +46,20 @@ std::shared_ptr<LoadTicket> requestModelLoad(const std::string& path);
 // worker. [host thread]
 void finishModelLoads();
 
-// Loads and builds one file; every outcome is a model (a failed one carries
-// its message in error). Never returns null, never throws. [loader thread]
+// Loads and builds one file, derived sets included; every outcome is a model
+// (a failed one carries its message in error). Never returns null, never
+// throws. [loader thread or caller's thread]
 std::shared_ptr<const BuiltModel> loadModelFile(const std::string& path);
+
+// The loader's two steps for one file. The first gives the model with its
+// main sets (never null, never throws) and, when it has derived sets to come,
+// the build that makes them; the second derives and publishes them (on
+// failure, empty ones). [loader threads]
+struct FirstLoadStep {
+    std::shared_ptr<const BuiltModel> model;
+    std::unique_ptr<ModelBuild> rest;  // null when nothing is left to derive
+};
+FirstLoadStep loadModelMainSets(const std::string& path, WorkSplit* split);
+void deriveLateSets(ModelBuild& rest) noexcept;
 
 }  // namespace pl

@@ -1,292 +1,40 @@
-// The model build: node order, a survey of every mesh (placement, box, area),
-// then one primitive per mesh with its clean wire and point cloud, releasing
-// each imported mesh as soon as its primitive exists, then screens, logo,
-// memory estimate and bounds.
+// The one-go model build, the late derived sets' hand-over and the memory
+// estimate of a primitive's records.
 #include "model/build_limit.h"
 #include "model/built_model.h"
+#include "model/model_build.h"
 
-#include "import/name_tags.h"
-#include "model/model_bounds.h"
-#include "model/node_transforms.h"
-#include "model/uv_rect.h"
-#include "model/vertex_set.h"
-#include "model/wire_and_points.h"
-
-#include <algorithm>
-#include <cmath>
+#include <cassert>
 
 namespace pl {
-namespace {
 
-// Every node once, each parent before its children; parent cycles and dangling
-// parent indices end a walk instead of looping.
-std::vector<int32_t> nodeOrderOf(const std::vector<ImportedNode>& nodes) {
-    enum : uint8_t { kUnseen, kOnPath, kPlaced };
-    const size_t count = nodes.size();
-    std::vector<uint8_t> state(count, kUnseen);
-    std::vector<int32_t> order, path;
-    order.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        path.clear();
-        int64_t node = static_cast<int64_t>(i);
-        while (node >= 0 && static_cast<size_t>(node) < count && state[node] == kUnseen) {
-            state[node] = kOnPath;
-            path.push_back(static_cast<int32_t>(node));
-            node = nodes[node].parent;
-        }
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            state[*it] = kPlaced;
-            order.push_back(*it);
-        }
-    }
-    return order;
+uint64_t derivedBytes(const DerivedSets& sets) {
+    return 52ull * (sets.wireVertices.size() + sets.pointVertices.size()) +
+           24ull * (sets.wireSkinVertices.size() + sets.pointSkinVertices.size());
 }
-
-// What the survey learned about one mesh.
-struct MeshSurvey {
-    Matrix4 placement;
-    double area = 0.0;
-    uint64_t mainTriangles = 0;  // triples with every index in range: what the main set keeps
-    bool indicesAllValid = false;  // the index array is exactly the valid-triangle list
-};
-
-struct Box {
-    double lo[3] = {1e30, 1e30, 1e30};
-    double hi[3] = {-1e30, -1e30, -1e30};
-};
-
-inline void transform(const double m[16], const float* p, double out[3]) {
-    for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-}
-
-inline double halfCrossLength(const double a[3], const double b[3], const double c[3]) {
-    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double x = e1[1] * e2[2] - e1[2] * e2[1];
-    const double y = e1[2] * e2[0] - e1[0] * e2[2];
-    const double z = e1[0] * e2[1] - e1[1] * e2[0];
-    return 0.5 * std::sqrt(x * x + y * y + z * z);
-}
-
-// Placement, box extent, area (double precision) and triangle counts of one mesh.
-MeshSurvey surveyMesh(ImportedMesh& mesh, const std::vector<Matrix4>& world, Box& box) {
-    MeshSurvey survey;
-    if (mesh.node >= 0 && static_cast<size_t>(mesh.node) >= world.size()) mesh.node = -1;
-    if (mesh.node >= 0 && mesh.skin < 0) survey.placement = world[mesh.node];
-    double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = survey.placement.m[i];
-
-    const size_t r = mesh.positions.size() / 3;
-    const float* positions = mesh.positions.data();
-    for (size_t v = 0; v < r; ++v) {
-        double p[3];
-        transform(m, positions + v * 3, p);
-        for (int k = 0; k < 3; ++k) {
-            if (p[k] < box.lo[k]) box.lo[k] = p[k];
-            if (p[k] > box.hi[k]) box.hi[k] = p[k];
-        }
-    }
-    if (mesh.isPoints) return survey;
-
-    auto addTriangle = [&](size_t i0, size_t i1, size_t i2) {
-        double a[3], b[3], c[3];
-        transform(m, positions + i0 * 3, a);
-        transform(m, positions + i1 * 3, b);
-        transform(m, positions + i2 * 3, c);
-        survey.area += halfCrossLength(a, b, c);
-    };
-    const std::vector<uint32_t>& indices = mesh.indices;
-    if (indices.empty()) {
-        survey.mainTriangles = r / 3;
-        for (size_t t = 0; t < r / 3; ++t) addTriangle(t * 3, t * 3 + 1, t * 3 + 2);
-        return survey;
-    }
-    const size_t triples = indices.size() / 3;
-    uint64_t valid = 0;
-    for (size_t t = 0; t < triples; ++t) {
-        const uint32_t i0 = indices[t * 3], i1 = indices[t * 3 + 1], i2 = indices[t * 3 + 2];
-        if (i0 >= r || i1 >= r || i2 >= r) continue;
-        ++survey.mainTriangles;
-        if (i0 == i1 || i1 == i2 || i0 == i2) continue;
-        ++valid;
-        addTriangle(i0, i1, i2);
-    }
-    survey.indicesAllValid = valid == triples && indices.size() == triples * 3;
-    return survey;
-}
-
-// The valid-triangle list of a mesh whose index array is not already that list.
-std::vector<uint32_t> validTriangleList(const ImportedMesh& mesh) {
-    const size_t r = mesh.positions.size() / 3;
-    std::vector<uint32_t> list;
-    if (mesh.indices.empty()) {
-        list.resize(r / 3 * 3);
-        for (size_t i = 0; i < list.size(); ++i) list[i] = static_cast<uint32_t>(i);
-        return list;
-    }
-    const std::vector<uint32_t>& indices = mesh.indices;
-    const size_t triples = indices.size() / 3;
-    for (size_t t = 0; t < triples; ++t) {
-        const uint32_t* v = &indices[t * 3];
-        if (v[0] < r && v[1] < r && v[2] < r && v[0] != v[1] && v[1] != v[2] && v[0] != v[2]) {
-            list.insert(list.end(), v, v + 3);
-        }
-    }
-    return list;
-}
-
-inline bool isScreenNumber(int32_t s) { return s > 0 && s < 32; }
 
 uint64_t recordBytes(const BuiltPrimitive& p) {
-    return 52ull * (p.vertices.size() + p.wireVertices.size() + p.pointVertices.size()) +
-           24ull * (p.skinVertices.size() + p.wireSkinVertices.size() + p.pointSkinVertices.size());
+    return 52ull * p.vertices.size() + 24ull * p.skinVertices.size() + derivedBytes(p);
 }
 
-// Screen number and name of a finished primitive (material's screen when it has none).
-void applyScreen(BuiltModel& model, BuiltPrimitive& primitive) {
-    const ImportedMaterial* material = primitive.material >= 0 ? &model.materials[primitive.material] : nullptr;
-    if (primitive.screen == 0 && material) primitive.screen = material->screen;
-    const int32_t s = primitive.screen;
-    if (!isScreenNumber(s)) return;
-    model.screenMask |= 1u << s;
-    std::string& name = model.screenNames[std::min(s, 9)];
-    if (!name.empty()) return;
-    if (material && material->screen == s) {
-        name = screenLabelOf(material->name);
-    } else if (primitive.node >= 0 && screenNumberOf(model.nodes[primitive.node].name) == s) {
-        name = screenLabelOf(model.nodes[primitive.node].name);
-    }
+void LateDerivedSets::publish(std::vector<DerivedSets> sets) {
+    assert(!published_.load(std::memory_order_relaxed));
+    sets_ = std::move(sets);
+    bytes_ = 0;
+    for (const DerivedSets& s : sets_) bytes_ += derivedBytes(s);
+    published_.store(true, std::memory_order_release);
 }
 
-// Logo flag (material's when the mesh has none) and the uv rectangle that the
-// logo or screen 1 uses.
-void applyLogo(BuiltModel& model, BuiltPrimitive& primitive) {
-    const ImportedMaterial* material = primitive.material >= 0 ? &model.materials[primitive.material] : nullptr;
-    if (!primitive.logo && material) primitive.logo = material->logo;
-    if (primitive.logo) {
-        model.hasLogo = true;
-        int32_t axis = -1;
-        // A logo spot on an invisible carrier is measured flat along its own plane.
-        if (material && material->baseColorFactor[3] < 0.001f && !primitive.isPoints) {
-            axis = dominantAxis(primitive.vertices);
-        }
-        measureUvRect(primitive, axis);
-    } else if (primitive.screen == 1) {
-        measureUvRect(primitive, -1);
-    }
+const DerivedSets* BuiltModel::derivedSetsOf(size_t i) const {
+    if (i >= primitives.size()) return nullptr;
+    if (!lateSets) return &primitives[i];
+    const std::vector<DerivedSets>* late = lateSets->ready();
+    return late && i < late->size() ? &(*late)[i] : nullptr;
 }
-
-}  // namespace
 
 std::shared_ptr<const BuiltModel> buildModelWithTriangleLimit(ImportedModel&& record, const std::string& sourcePath,
                                                               const std::string& loadError, uint64_t triangleLimit) {
-    auto model = std::make_shared<BuiltModel>();
-    model->sourcePath = sourcePath;
-    const size_t slash = sourcePath.find_last_of("/\\");
-    model->displayName = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
-    model->error = loadError;
-    if (!loadError.empty()) return model;
-
-    model->materials = std::move(record.materials);
-    model->images = std::move(record.images);
-    model->nodes = std::move(record.nodes);
-    model->animations = std::move(record.animations);
-    model->skins = std::move(record.skins);
-    model->upAxis = record.upAxis;
-    model->videoMap = record.videoMap;
-    model->hideLogo = record.hideLogo;
-
-    model->nodeOrder = nodeOrderOf(model->nodes);
-    for (const ImportedMaterial& material : model->materials) {
-        if (isScreenNumber(material.screen)) model->screenMask |= 1u << material.screen;
-    }
-
-    std::vector<ImportedMesh>& meshes = record.meshes;
-    model->primitives.reserve(meshes.size());
-    std::vector<Matrix4> world;
-    worldMatrices(model->nodes, model->nodeOrder, world);
-
-    // Survey: placement, area and the model's box before anything is built.
-    std::vector<MeshSurvey> surveys;
-    surveys.reserve(meshes.size());
-    Box box;
-    for (ImportedMesh& mesh : meshes) surveys.push_back(surveyMesh(mesh, world, box));
-    double diagonal = 0.0;
-    if (box.lo[0] <= box.hi[0]) {
-        const double dx = box.hi[0] - box.lo[0], dy = box.hi[1] - box.lo[1], dz = box.hi[2] - box.lo[2];
-        diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
-    // Wire target: an equilateral triangle of side D / 34 (the division in single precision).
-    const double wireSide = static_cast<double>(static_cast<float>(diagonal) / 34.0f);
-    const double wireTriangleArea = 0.433 * (wireSide * wireSide);
-    const double pointSide = diagonal / 110.0;
-    const double pointArea = pointSide * pointSide;
-
-    const int32_t materialCount = static_cast<int32_t>(model->materials.size());
-    const int32_t nodeCount = static_cast<int32_t>(model->nodes.size());
-    const int32_t skinCount = static_cast<int32_t>(model->skins.size());
-    uint64_t counter = 0;
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        ImportedMesh& mesh = meshes[i];
-        const MeshSurvey& survey = surveys[i];
-        if (mesh.material >= materialCount) mesh.material = -1;
-        if (mesh.node >= nodeCount) mesh.node = -1;
-        if (mesh.skin >= skinCount) mesh.skin = -1;
-
-        // The survey already counted what this mesh would add: a model over the
-        // limit stops here, before the crossing mesh's records are allocated.
-        if (counter + survey.mainTriangles > triangleLimit) {
-            model->primitives.clear();
-            model->error = "model too large (over 12 million triangles)";
-            return model;
-        }
-
-        // The clean wire and point cloud are derived before the main set is
-        // built: they write only their own slots, so the result is the same,
-        // but the simplifier's working memory is then gone before the largest
-        // array of the build exists. (They need at least one valid triangle,
-        // which also makes the main set non-empty.)
-        BuiltPrimitive primitive;
-        if (!mesh.isPoints && survey.area > 0.0 && diagonal > 0.0) {
-            SurfaceSampling sampling;
-            sampling.area = survey.area;
-            sampling.placement = survey.placement;
-            sampling.wireTriangleArea = wireTriangleArea;
-            sampling.pointArea = pointArea;
-            sampling.fullWire = record.fullWire;
-            if (survey.indicesAllValid) {
-                deriveWireAndPoints(mesh, mesh.indices, sampling, primitive);
-            } else {
-                deriveWireAndPoints(mesh, validTriangleList(mesh), sampling, primitive);
-            }
-        }
-        buildVertexSet(mesh, primitive, counter);
-        mesh = ImportedMesh{};  // this mesh's geometry now lives only in the primitive
-        if (primitive.vertices.empty()) continue;
-
-        applyScreen(*model, primitive);
-        applyLogo(*model, primitive);
-        if (primitive.isPoints) model->pointCount += primitive.vertices.size();
-        model->gpuBytes += recordBytes(primitive);
-        model->primitives.push_back(std::move(primitive));
-        if (counter > triangleLimit) {
-            model->primitives.clear();
-            model->error = "model too large (over 12 million triangles)";
-            return model;
-        }
-    }
-
-    for (const RgbaImage& image : model->images) {
-        const uint64_t n = image.pixels.size();
-        model->gpuBytes += n + n / 3;  // with the mip chain
-    }
-    model->triangleCount = counter;
-    if (model->primitives.empty()) {
-        model->error = "no drawable geometry";
-        return model;
-    }
-    measureBounds(*model, world);
-    return model;
+    return ModelBuild(std::move(record), sourcePath, loadError, triangleLimit).buildAll();
 }
 
 std::shared_ptr<const BuiltModel> buildModel(ImportedModel&& model, const std::string& sourcePath,

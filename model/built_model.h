@@ -1,11 +1,14 @@
-// The render-ready model: read-only after pl::buildModel returns, shared by the
-// loader's cache, load tickets, the shape cache, the plug-in and the GPU model.
+// The render-ready model: read-only once handed out, shared by the loader's
+// cache, load tickets, the shape cache, the plug-in and the GPU model. The one
+// exception is a loaded model's derived sets (clean wire, point cloud), which
+// the loader may publish after the model was handed out: see LateDerivedSets.
 // ModelVertex and SkinVertex are also the GPU vertex formats.
 #pragma once
 
 #include "import/imported_model.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,13 +53,20 @@ uint32_t packNormal1010102(float x, float y, float z);
 // most 1e-6 become (1, 0, 0, 0).
 SkinVertex makeSkinVertex(const uint16_t joints[4], const float weights[4]);
 
-struct BuiltPrimitive {
+// The two sets derived from a triangle primitive's surface for the wireframe
+// and points looks. Either may be empty: the main set then serves in its place.
+struct DerivedSets {
+    std::vector<ModelVertex> wireVertices;    // clean wire
+    std::vector<SkinVertex> wireSkinVertices;
+    std::vector<ModelVertex> pointVertices;   // sampled surface points
+    std::vector<SkinVertex> pointSkinVertices;
+};
+
+// One draw record. Its own derived sets (the base) are filled by a build done
+// in one go; a loaded model gets them later, in BuiltModel::lateSets.
+struct BuiltPrimitive : DerivedSets {
     std::vector<ModelVertex> vertices;        // main set: 3 per triangle, or 1 per point
     std::vector<SkinVertex> skinVertices;     // parallel to vertices, or empty
-    std::vector<ModelVertex> wireVertices;    // clean wire; empty falls back to vertices
-    std::vector<SkinVertex> wireSkinVertices;
-    std::vector<ModelVertex> pointVertices;   // sampled surface points; empty falls back to vertices
-    std::vector<SkinVertex> pointSkinVertices;
     bool isPoints = false;
     bool hasUVs = false;
     int32_t material = -1;
@@ -69,6 +79,34 @@ struct BuiltPrimitive {
 };
 
 inline constexpr uint64_t kMaxModelTriangles = 12000000;
+
+// The derived sets of a model that was handed out before they existed: written
+// once, complete, by the thread that derived them, then read-only. Readers see
+// either nothing or all of them, never a set being written.
+class LateDerivedSets {
+public:
+    LateDerivedSets() = default;
+    LateDerivedSets(const LateDerivedSets&) = delete;
+    LateDerivedSets& operator=(const LateDerivedSets&) = delete;
+
+    // One entry per primitive, in the model's order; null until published. [any thread]
+    const std::vector<DerivedSets>* ready() const {
+        return published_.load(std::memory_order_acquire) ? &sets_ : nullptr;
+    }
+    // Estimated GPU bytes of the published sets; 0 until then. [any thread]
+    uint64_t gpuBytes() const { return ready() ? bytes_ : 0; }
+    // Hands the sets over; called exactly once. [the deriving thread]
+    void publish(std::vector<DerivedSets> sets);
+
+private:
+    std::vector<DerivedSets> sets_;
+    uint64_t bytes_ = 0;
+    std::atomic<bool> published_{false};
+};
+
+// Estimated GPU bytes of a primitive's records (main, skin and its own derived sets).
+uint64_t recordBytes(const BuiltPrimitive& primitive);
+uint64_t derivedBytes(const DerivedSets& sets);
 
 struct BuiltModel {
     std::string sourcePath;
@@ -91,7 +129,18 @@ struct BuiltModel {
     uint32_t screenMask = 0;
     std::array<std::string, 10> screenNames;
     bool hasLogo = false;
-    uint64_t gpuBytes = 0;
+    uint64_t gpuBytes = 0;  // estimate; late derived sets not included
+    // Set when the derived sets come after the model was handed out (shared by
+    // copies of the model); null when every primitive holds its own.
+    std::shared_ptr<LateDerivedSets> lateSets;
+
+    // The derived sets of primitive i: its own, or the late ones once
+    // published; null while those are still being derived. [any thread]
+    const DerivedSets* derivedSetsOf(size_t i) const;
+    // True while late derived sets are still to come. [any thread]
+    bool derivedSetsPending() const { return lateSets && !lateSets->ready(); }
+    // gpuBytes plus the late derived sets once published.
+    uint64_t estimatedGpuBytes() const { return gpuBytes + (lateSets ? lateSets->gpuBytes() : 0); }
 };
 
 // Builds the render-ready model from an imported record (consumed: each mesh's

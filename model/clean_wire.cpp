@@ -1,6 +1,7 @@
 #include "model/clean_wire.h"
 
 #include "model/vertex_set.h"
+#include "model/wire_clustering.h"
 
 #include <meshoptimizer.h>
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr float kWireTargetError = 0.08f;
 constexpr size_t kSloppyMinIndices = 450000;  // a second exact attempt would be too slow above this
+// Lists this large are first thinned by clustering to this many times the
+// target: the exact simplifier then works on tens of thousands of triangles
+// instead of millions, and its result keeps the same density and shape.
+constexpr size_t kClusteredTargets = 16;
 constexpr int kMaxFlipPasses = 6;
 constexpr double kFlipAngleSum = 3.1416926;  // pi plus a margin of 1e-4
 constexpr double kCoplanarDot = 0.94;
@@ -129,15 +134,22 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea) {
 
 std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
                                       const std::vector<float>& positions, uint64_t target) {
-    const size_t indexCount = validTriangles.size() / 3 * 3;  // the library asserts whole triangles
+    const bool large = validTriangles.size() >= kSloppyMinIndices;
+    std::vector<uint32_t> clustered;
+    if (large && validTriangles.size() / 3 > 2 * kClusteredTargets * target) {
+        clustered = clusterTriangles(validTriangles, positions, kClusteredTargets * target);
+    }
+    const std::vector<uint32_t>& list = clustered.empty() ? validTriangles : clustered;
+    const size_t indexCount = list.size() / 3 * 3;  // the library asserts whole triangles
     const size_t vertexCount = positions.size() / 3;
     const size_t targetIndices = std::min(size_t(target) * 3, indexCount);
     const size_t acceptedIndices = size_t(target) * 6;
 
     // Vertices at byte-identical positions share the first one's index.
     std::vector<uint32_t> shadow(indexCount);
-    meshopt_generateShadowIndexBuffer(shadow.data(), validTriangles.data(), indexCount, positions.data(),
-                                      vertexCount, sizeof(float) * 3, sizeof(float) * 3);
+    meshopt_generateShadowIndexBuffer(shadow.data(), list.data(), indexCount, positions.data(), vertexCount,
+                                      sizeof(float) * 3, sizeof(float) * 3);
+    std::vector<uint32_t>().swap(clustered);
 
     // The simplifier treats every other vertex at a used position as a seam
     // and locks it, even when no triangle uses that vertex any more; so it
@@ -161,7 +173,7 @@ std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangle
     size_t kept = meshopt_simplify(result.data(), shadow.data(), indexCount, compactPositions.data(), compactCount,
                                    sizeof(float) * 3, targetIndices, kWireTargetError, 0, nullptr);
     if (kept > acceptedIndices) {
-        if (indexCount < kSloppyMinIndices) return {};
+        if (!large) return {};
         kept = meshopt_simplifySloppy(result.data(), shadow.data(), indexCount, compactPositions.data(),
                                       compactCount, sizeof(float) * 3, targetIndices, kWireTargetError, nullptr);
     }
@@ -261,7 +273,7 @@ bool hasThinTriangle(const std::vector<uint32_t>& triangles, const std::vector<f
 }
 
 void deriveCleanWire(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles, double area,
-                     double wireTriangleArea, BuiltPrimitive& primitive) {
+                     double wireTriangleArea, DerivedSets& sets) {
     const uint64_t triangleCount = validTriangles.size() / 3;
     const uint64_t target = cleanWireTargetTriangles(area, wireTriangleArea);
     std::vector<uint32_t> simplified;
@@ -280,8 +292,8 @@ void deriveCleanWire(const ImportedMesh& mesh, const std::vector<uint32_t>& vali
     BuiltPrimitive scratch;
     uint64_t uncounted = 0;  // the clean wire adds nothing to the model's triangle count
     buildVertexSet(mesh, scratch, uncounted, list, cleanWire);
-    primitive.wireVertices = std::move(scratch.vertices);
-    primitive.wireSkinVertices = std::move(scratch.skinVertices);
+    sets.wireVertices = std::move(scratch.vertices);
+    sets.wireSkinVertices = std::move(scratch.skinVertices);
 }
 
 }  // namespace pl

@@ -17,6 +17,8 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea);
 
 // Simplifies validTriangles toward 3 * target indices (error 0.08) over a list
 // welded by identical positions, so uv and normal seams do not block it.
+// Lists of 450,000 indices or more, when over 32 times the target, are first
+// thinned by vertex clustering toward 16 times the target (wire_clustering.h).
 // Returns the kept list: the exact result when it holds at most 6 * target
 // indices; else, for lists of 450,000 indices or more, a sloppy (grid) result;
 // else an empty list.
@@ -34,10 +36,10 @@ size_t flipEdgesTowardDelaunay(std::vector<uint32_t>& triangles, const std::vect
 // square of its longest edge (mesh space).
 bool hasThinTriangle(const std::vector<uint32_t>& triangles, const std::vector<float>& positions);
 
-// Fills primitive.wireVertices/wireSkinVertices from the mesh and its valid
+// Fills sets.wireVertices/wireSkinVertices from the mesh and its valid
 // triangle list (see deriveWireAndPoints); leaves them empty when the main set
 // should serve as the wireframe.
 void deriveCleanWire(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles, double area,
-                     double wireTriangleArea, BuiltPrimitive& primitive);
+                     double wireTriangleArea, DerivedSets& sets);
 
 }  // namespace pl

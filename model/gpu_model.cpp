@@ -117,9 +117,9 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
     for (size_t i = 0; i < model_->primitives.size(); ++i) {
         const BuiltPrimitive& record = model_->primitives[i];
         primitives_[i].main = createVertexSet(record.vertices, record.skinVertices);
-        primitives_[i].cleanWire = createVertexSet(record.wireVertices, record.wireSkinVertices);
-        primitives_[i].pointCloud = createVertexSet(record.pointVertices, record.pointSkinVertices);
     }
+    lateSetsPending_ = true;
+    takeLateSets();
 
     const float anisotropy = maxAnisotropy();
     modelTextures_.assign(model_->images.size(), 0);
@@ -128,6 +128,16 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
 
     jointTextures_.assign(model_->skins.size(), 0);
     for (size_t i = 0; i < model_->skins.size(); ++i) jointTextures_[i] = createJointTexture(model_->skins[i]);
+}
+
+void GpuModel::takeLateSets() {
+    if (!lateSetsPending_ || !model_ || model_->derivedSetsPending()) return;
+    lateSetsPending_ = false;
+    for (size_t i = 0; i < primitives_.size(); ++i) {
+        const DerivedSets* sets = model_->derivedSetsOf(i);
+        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices);
+        primitives_[i].pointCloud = createVertexSet(sets->pointVertices, sets->pointSkinVertices);
+    }
 }
 
 void GpuModel::release() {
@@ -144,6 +154,7 @@ void GpuModel::release() {
         if (texture) glDeleteTextures(1, &texture);
     jointTextures_.clear();
     model_.reset();
+    lateSetsPending_ = false;
 }
 
 GLuint GpuModel::modelTexture(int imageIndex) const {

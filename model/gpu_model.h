@@ -45,7 +45,8 @@ struct GpuVertexSet {
 };
 
 // The three vertex sets of one draw record. An empty clean-wire or point-cloud
-// set means the record draws its main set in their place.
+// set means the record draws its main set in their place (also while a loaded
+// model's derived sets are still to come).
 struct GpuPrimitive {
     GpuVertexSet main;
     GpuVertexSet cleanWire;
@@ -64,16 +65,26 @@ public:
     const std::shared_ptr<const BuiltModel>& current() const override { return model_; }
 
     // Releases the current contents, then builds vertex arrays, model textures
-    // and (empty) joint textures from model. Leaves texture unit 0 active and
-    // no vertex array, array buffer or texture bound; unpack alignment is 4
-    // afterwards. Something was uploaded exactly when current() is non-null
-    // afterwards. [GL thread] Allocates; runs only when the model changes.
+    // and (empty) joint textures from model: the derived sets too when they
+    // exist already. Leaves texture unit 0 active and no vertex array, array
+    // buffer or texture bound; unpack alignment is 4 afterwards. Something was
+    // uploaded exactly when current() is non-null afterwards.
+    // [GL thread] Allocates; runs only when the model changes.
     void upload(std::shared_ptr<const BuiltModel> model) override;
+
+    // Uploads the current model's clean wire and point cloud once the loader
+    // has published them, exactly once; until then those looks draw the main
+    // sets. Leaves no vertex array or array buffer bound.
+    // [GL thread, every frame] Allocates only on the frame that uploads.
+    void takeLateSets() override;
 
     // Drops the model reference without deleting GL objects (the next upload
     // or release deletes them), so that the next frame uploads again.
     // [GL thread, makes no GL call]
-    void forget() override { model_.reset(); }
+    void forget() override {
+        model_.reset();
+        lateSetsPending_ = false;
+    }
 
     // Deletes every buffer, vertex array and texture, empties the lists and
     // drops the model reference. [GL thread] Safe on an empty object.
@@ -97,6 +108,7 @@ public:
 
 private:
     std::shared_ptr<const BuiltModel> model_;
+    bool lateSetsPending_ = false;  // the model's derived sets are still to be uploaded
     std::vector<GpuPrimitive> primitives_;
     std::vector<GLuint> modelTextures_;
     std::vector<GLuint> jointTextures_;

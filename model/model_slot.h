@@ -18,6 +18,9 @@ public:
     virtual const std::shared_ptr<const BuiltModel>& current() const = 0;
     // Makes model the current one, uploading what the renderer needs. [GL thread]
     virtual void upload(std::shared_ptr<const BuiltModel> model) = 0;
+    // Takes up the current model's late derived sets once they are published
+    // after upload; otherwise does nothing. [GL thread, every frame]
+    virtual void takeLateSets() {}
     // Drops the current model without touching GL objects, so that the next
     // frame uploads again (after the context was re-created). [GL thread]
     virtual void forget() = 0;

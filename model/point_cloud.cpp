@@ -99,7 +99,7 @@ void appendSurfacePoint(const ImportedMesh& mesh, const uint32_t corners[3], flo
 }
 
 void derivePointCloud(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles, double area,
-                      double pointArea, const Matrix4& placement, BuiltPrimitive& primitive) {
+                      double pointArea, const Matrix4& placement, DerivedSets& sets) {
     const uint32_t count = pointCloudSize(area, pointArea);
     const size_t triangleCount = validTriangles.size() / 3;
     if (count == 0 || triangleCount == 0) return;
@@ -156,8 +156,8 @@ void derivePointCloud(const ImportedMesh& mesh, const std::vector<uint32_t>& val
     BuiltPrimitive scratch;
     uint64_t uncounted = 0;  // points add nothing to the triangle count anyway
     buildVertexSet(points, scratch, uncounted);
-    primitive.pointVertices = std::move(scratch.vertices);
-    primitive.pointSkinVertices = std::move(scratch.skinVertices);
+    sets.pointVertices = std::move(scratch.vertices);
+    sets.pointSkinVertices = std::move(scratch.skinVertices);
 }
 
 }  // namespace pl

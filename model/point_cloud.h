@@ -37,11 +37,11 @@ int nearestCorner(float w0, float w1, float w2);
 void appendSurfacePoint(const ImportedMesh& mesh, const uint32_t corners[3], float w0, float w1, float w2,
                         bool copySkin, ImportedMesh& points);
 
-// Fills primitive.pointVertices/pointSkinVertices with a stratified sample of
+// Fills sets.pointVertices/pointSkinVertices with a stratified sample of
 // the triangles in validTriangles (areas measured after placement); leaves
 // them empty when the cloud would have fewer than 3 points or the placed
 // surface has no area.
 void derivePointCloud(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles, double area,
-                      double pointArea, const Matrix4& placement, BuiltPrimitive& primitive);
+                      double pointArea, const Matrix4& placement, DerivedSets& sets);
 
 }  // namespace pl

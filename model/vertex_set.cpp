@@ -7,6 +7,9 @@
 // 3T records early and doubles as scratch: corner normals are written straight
 // into it, and each piece's running sums live in the centre fields of its root
 // triangle's three records until the last pass writes the finished records.
+// With a second thread, the output is allocated beside the weld, and the
+// per-triangle passes (normals of triangles, corner normals, finished records)
+// run in two halves; the records are the same either way.
 #include "model/vertex_set.h"
 
 #include "model/large_arrays.h"
@@ -221,7 +224,7 @@ constexpr uint32_t kFanDegree = 32;  // adjacency lists longer than this go thro
 template <class Corners>
 void cornerNormals(const ImportedMesh& mesh, const Attributes& a, const Corners& tri, uint32_t triangleCount,
                    const std::vector<uint32_t>& weldIds, uint32_t weldCount, const std::vector<Vec3>& crosses,
-                   const std::vector<Vec3>& units, ModelVertex* records) {
+                   const std::vector<Vec3>& units, ModelVertex* records, WorkSplit* split) {
     const size_t cornerCount = static_cast<size_t>(triangleCount) * 3;
     auto fileNormal = [&](uint32_t v, Vec3& n) {
         if (!a.normals) return false;
@@ -250,45 +253,49 @@ void cornerNormals(const ImportedMesh& mesh, const Attributes& a, const Corners&
         offsets[0] = 0;
     }
 
-    FanMemo memo;
-    for (uint32_t t = 0; t < triangleCount; ++t) {
-        const Vec3 unit = units[t];
-        for (int c = 0; c < 3; ++c) {
-            const size_t corner = static_cast<size_t>(t) * 3 + c;
-            const uint32_t v = tri[corner];
-            Vec3 n;
-            if (fileNormal(v, n)) {
-                records[corner].normal = pack(divide(n, std::sqrt(dot(n, n))));
-                continue;
-            }
-            const uint32_t w = weldIds[v];
-            const uint32_t begin = offsets[w], end = offsets[w + 1];
-            // Only a unit normal that passes its own crease test is shared: then every
-            // corner with that normal sums the same triangles in the same order.
-            const bool fan = end - begin > kFanDegree && dot(unit, unit) >= kCreaseCos;
-            uint32_t packed;
-            if (fan && memo.find(w, unit, packed)) {
+    // Each half has its own memo: a memo only saves recomputing a value.
+    runInTwo(split, [&](int h) {
+        FanMemo memo;
+        const uint32_t tEnd = static_cast<uint32_t>(halfEnd(triangleCount, h));
+        for (uint32_t t = static_cast<uint32_t>(halfBegin(triangleCount, h)); t < tEnd; ++t) {
+            const Vec3 unit = units[t];
+            for (int c = 0; c < 3; ++c) {
+                const size_t corner = static_cast<size_t>(t) * 3 + c;
+                const uint32_t v = tri[corner];
+                Vec3 n;
+                if (fileNormal(v, n)) {
+                    records[corner].normal = pack(divide(n, std::sqrt(dot(n, n))));
+                    continue;
+                }
+                const uint32_t w = weldIds[v];
+                const uint32_t begin = offsets[w], end = offsets[w + 1];
+                // Only a unit normal that passes its own crease test is shared: then every
+                // corner with that normal sums the same triangles in the same order.
+                const bool fan = end - begin > kFanDegree && dot(unit, unit) >= kCreaseCos;
+                uint32_t packed;
+                if (fan && memo.find(w, unit, packed)) {
+                    records[corner].normal = packed;
+                    continue;
+                }
+                Vec3 sum{0.0f, 0.0f, 0.0f};
+                for (uint32_t j = begin; j < end; ++j) {
+                    const uint32_t u = adjacency[j];
+                    if (u == t || dot(units[u], unit) >= kCreaseCos) sum = sum + crosses[u];
+                }
+                const float length = std::sqrt(dot(sum, sum));
+                if (length > 1e-30f) {
+                    n = divide(sum, length);
+                } else if (!isZero(unit)) {
+                    n = unit;
+                } else {
+                    n = {0.0f, 1.0f, 0.0f};
+                }
+                packed = pack(n);
+                if (fan) memo.store(w, unit, packed);
                 records[corner].normal = packed;
-                continue;
             }
-            Vec3 sum{0.0f, 0.0f, 0.0f};
-            for (uint32_t j = begin; j < end; ++j) {
-                const uint32_t u = adjacency[j];
-                if (u == t || dot(units[u], unit) >= kCreaseCos) sum = sum + crosses[u];
-            }
-            const float length = std::sqrt(dot(sum, sum));
-            if (length > 1e-30f) {
-                n = divide(sum, length);
-            } else if (!isZero(unit)) {
-                n = unit;
-            } else {
-                n = {0.0f, 1.0f, 0.0f};
-            }
-            packed = pack(n);
-            if (fan) memo.store(w, unit, packed);
-            records[corner].normal = packed;
         }
-    }
+    });
 }
 
 // Quad detection: each triangle's longest edge is paired with the first other
@@ -428,28 +435,39 @@ std::vector<uint32_t> pieceRoots(const Corners& tri, uint32_t triangleCount, con
 // Everything after the triangle list, over the kept triangles.
 template <class Corners>
 void buildTriangleRecords(const ImportedMesh& mesh, const Attributes& a, const Corners& tri, uint32_t triangleCount,
-                          bool flagsUsable, bool suppliedList, bool cleanWire, BuiltPrimitive& out) {
+                          bool flagsUsable, bool suppliedList, bool cleanWire, BuiltPrimitive& out,
+                          WorkSplit* split) {
     const uint32_t r = a.vertexCount;
     const size_t count = triangleCount;
 
-    // Weld ids, then the output at its final size (it also holds scratch data).
+    // The output at its final size (it also holds scratch data), first
+    // touched beside the weld ids.
     std::vector<uint32_t> weldIds;
-    const uint32_t weldCount = weldPositions(a.positions, r, weldIds);
-    resizeLarge(out.vertices, count * 3);
-    if (a.skin) reserveLarge(out.skinVertices, count * 3);
+    uint32_t weldCount = 0;
+    runInTwo(split, [&](int h) {
+        if (h == 0) {
+            resizeLarge(out.vertices, count * 3);
+            if (a.skin) resizeLarge(out.skinVertices, count * 3);
+        } else {
+            weldCount = weldPositions(a.positions, r, weldIds);
+        }
+    });
     ModelVertex* records = out.vertices.data();
 
     std::vector<Vec3> crosses, units;
     resizeLarge(crosses, triangleCount);
     resizeLarge(units, triangleCount);
-    for (uint32_t t = 0; t < triangleCount; ++t) {
-        const Triangle v = triangleOf(tri, t);
-        const Vec3 p0 = positionOf(a, v[0]);
-        const Vec3 c = cross(positionOf(a, v[1]) - p0, positionOf(a, v[2]) - p0);
-        const float length = std::sqrt(dot(c, c));
-        crosses[t] = c;
-        units[t] = length > 1e-30f ? divide(c, length) : Vec3{0.0f, 0.0f, 0.0f};
-    }
+    runInTwo(split, [&](int h) {
+        const uint32_t tEnd = static_cast<uint32_t>(halfEnd(triangleCount, h));
+        for (uint32_t t = static_cast<uint32_t>(halfBegin(triangleCount, h)); t < tEnd; ++t) {
+            const Triangle v = triangleOf(tri, t);
+            const Vec3 p0 = positionOf(a, v[0]);
+            const Vec3 c = cross(positionOf(a, v[1]) - p0, positionOf(a, v[2]) - p0);
+            const float length = std::sqrt(dot(c, c));
+            crosses[t] = c;
+            units[t] = length > 1e-30f ? divide(c, length) : Vec3{0.0f, 0.0f, 0.0f};
+        }
+    });
 
     // Hidden edges before the corner normals, so that the edge maps and the
     // adjacency table are never alive together.
@@ -463,7 +481,7 @@ void buildTriangleRecords(const ImportedMesh& mesh, const Attributes& a, const C
     if (suppliedList) hideFlatEdges(a, tri, triangleCount, weldIds, weldCount, crosses, units, cleanWire, hidden);
 
     // Smooth corner normals.
-    cornerNormals(mesh, a, tri, triangleCount, weldIds, weldCount, crosses, units, records);
+    cornerNormals(mesh, a, tri, triangleCount, weldIds, weldCount, crosses, units, records, split);
 
     // Pieces.
     std::vector<uint32_t> roots = pieceRoots(tri, triangleCount, weldIds, hidden);
@@ -506,9 +524,11 @@ void buildTriangleRecords(const ImportedMesh& mesh, const Attributes& a, const C
         }
     }
 
-    // The finished records, in triangle order.
+    // The finished records. Every other triangle reads its piece's values from
+    // the first record of the piece's root, so the roots, which each read only
+    // their own, are written last.
     const uint8_t uvByte = a.uvs ? 255 : 0;
-    for (uint32_t t = 0; t < triangleCount; ++t) {
+    auto finishTriangle = [&](uint32_t t) {
         const uint32_t root = roots[t] & ~kDegenerate;
         const ModelVertex& rootRecord = records[static_cast<size_t>(root) * 3];
         const float centre[3] = {rootRecord.center[0], rootRecord.center[1], rootRecord.center[2]};
@@ -519,20 +539,28 @@ void buildTriangleRecords(const ImportedMesh& mesh, const Attributes& a, const C
         const Triangle v = triangleOf(tri, t);
         const uint8_t bits = hidden[t];
         for (int c = 0; c < 3; ++c) {
-            ModelVertex& rec = records[static_cast<size_t>(t) * 3 + c];
+            const size_t corner = static_cast<size_t>(t) * 3 + c;
+            ModelVertex& rec = records[corner];
             fillVertexData(mesh, a, v[c], rec);
             std::memcpy(rec.center, centre, sizeof centre);
             rec.faceNormal = faceNormal;
             for (int j = 0; j < 3; ++j) rec.bary[j] = (j == c || (bits & (1u << j))) ? 255 : 0;
             rec.bary[3] = uvByte;
             rec.piece = root;
-            if (a.skin) out.skinVertices.push_back(skinOf(mesh, v[c]));
+            if (a.skin) out.skinVertices[corner] = skinOf(mesh, v[c]);
         }
+    };
+    for (const bool rootPass : {false, true}) {
+        runInTwo(split, [&](int h) {
+            const uint32_t tEnd = static_cast<uint32_t>(halfEnd(triangleCount, h));
+            for (uint32_t t = static_cast<uint32_t>(halfBegin(triangleCount, h)); t < tEnd; ++t)
+                if (((roots[t] & ~kDegenerate) == t) == rootPass) finishTriangle(t);
+        });
     }
 }
 
 void buildTriangles(const ImportedMesh& mesh, const Attributes& a, BuiltPrimitive& out, uint64_t& triangleCounter,
-                    const std::vector<uint32_t>* indexList, bool cleanWire) {
+                    const std::vector<uint32_t>* indexList, bool cleanWire, WorkSplit* split) {
     const uint32_t r = a.vertexCount;
 
     // Triangle list: the source's complete triples with every index in range.
@@ -575,16 +603,17 @@ void buildTriangles(const ImportedMesh& mesh, const Attributes& a, BuiltPrimitiv
 
     const bool supplied = indexList != nullptr;
     if (list) {
-        buildTriangleRecords(mesh, a, ListCorners{list}, triangleCount, flagsUsable, supplied, cleanWire, out);
+        buildTriangleRecords(mesh, a, ListCorners{list}, triangleCount, flagsUsable, supplied, cleanWire, out, split);
     } else {
-        buildTriangleRecords(mesh, a, SequentialCorners{}, triangleCount, flagsUsable, supplied, cleanWire, out);
+        buildTriangleRecords(mesh, a, SequentialCorners{}, triangleCount, flagsUsable, supplied, cleanWire, out,
+                             split);
     }
 }
 
 }  // namespace
 
 void buildVertexSet(const ImportedMesh& mesh, BuiltPrimitive& out, uint64_t& triangleCounter,
-                    const std::vector<uint32_t>* indexList, bool cleanWire) {
+                    const std::vector<uint32_t>* indexList, bool cleanWire, WorkSplit* split) {
     const Attributes a = attributesOf(mesh);
     out.vertices = {};
     out.skinVertices = {};
@@ -598,7 +627,7 @@ void buildVertexSet(const ImportedMesh& mesh, BuiltPrimitive& out, uint64_t& tri
     if (mesh.isPoints) {
         buildPoints(mesh, a, out);
     } else {
-        buildTriangles(mesh, a, out, triangleCounter, indexList, cleanWire);
+        buildTriangles(mesh, a, out, triangleCounter, indexList, cleanWire, split);
     }
 }
 

@@ -6,12 +6,12 @@
 namespace pl {
 
 void deriveWireAndPoints(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles,
-                         const SurfaceSampling& sampling, BuiltPrimitive& primitive) {
+                         const SurfaceSampling& sampling, DerivedSets& sets) {
     if (validTriangles.size() < 3) return;
     if (!sampling.fullWire) {
-        deriveCleanWire(mesh, validTriangles, sampling.area, sampling.wireTriangleArea, primitive);
+        deriveCleanWire(mesh, validTriangles, sampling.area, sampling.wireTriangleArea, sets);
     }
-    derivePointCloud(mesh, validTriangles, sampling.area, sampling.pointArea, sampling.placement, primitive);
+    derivePointCloud(mesh, validTriangles, sampling.area, sampling.pointArea, sampling.placement, sets);
 }
 
 }  // namespace pl

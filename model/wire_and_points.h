@@ -21,10 +21,10 @@ struct SurfaceSampling {
 
 // validTriangles: the mesh's index triples that are in range and pairwise
 // different (consecutive vertex triples for an unindexed mesh). Fills
-// primitive.wireVertices/wireSkinVertices and pointVertices/pointSkinVertices;
+// sets.wireVertices/wireSkinVertices and pointVertices/pointSkinVertices;
 // either may stay empty. Adds nothing to any triangle count.
 // [loader thread or caller's thread] Deterministic: same mesh, same sets.
 void deriveWireAndPoints(const ImportedMesh& mesh, const std::vector<uint32_t>& validTriangles,
-                         const SurfaceSampling& sampling, BuiltPrimitive& primitive);
+                         const SurfaceSampling& sampling, DerivedSets& sets);
 
 }  // namespace pl

@@ -36,6 +36,13 @@ bool sameModel(const std::weak_ptr<const pl::BuiltModel>& a, const std::shared_p
 
 void log(const std::string& line) { ffgl::log(line.c_str()); }
 
+// Offline frames show a loaded model only with its derived sets, so that the
+// same command always draws the same looks; never waits forever either.
+void waitForDerivedSetsOffline(const pl::BuiltModel& model) {
+    for (int waits = 0; waits < kOfflineWaits && model.derivedSetsPending(); ++waits)
+        std::this_thread::sleep_for(kOfflineWaitStep);
+}
+
 }  // namespace
 
 // --- requests ------------------------------------------------------------------
@@ -168,8 +175,10 @@ void Prismaloom::updateModelSource() {
     // Shapes are built once and then cached; the first build runs unlocked.
     if (shape >= 1 && shape < kFirstLibraryShape) chosen = pl::buildShape(shape);
     else if (!chosen) chosen = pl::logoMarkModel();
-    if (!chosen || chosen == currentModel()) return;
-    replaceCurrentModel(chosen);
+    if (chosen && offline()) waitForDerivedSetsOffline(*chosen);
+    if (chosen && chosen != currentModel()) replaceCurrentModel(chosen);
+    // A loaded model's clean wire and point cloud follow once derived.
+    gpuModel->takeLateSets();
 }
 
 void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>& model) {

@@ -1,5 +1,6 @@
-// The background loader with real files on disk. A hook holds the worker
-// inside a load where a test needs requests to arrive while it is busy.
+// The background loader with real files on disk. Hooks hold the worker inside
+// a load, or the helper before a model's derived sets, where a test needs
+// requests to arrive while it is busy.
 #include "import/model_loader.h"
 #include "import/model_loader_testing.h"
 
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,16 +31,41 @@ void writeStl(const fs::path& path, int extraFacets = 0) {
     out << "endsolid t\n";
 }
 
+// A fan of 40 slivers in a plane: a mesh that gets both a clean wire (its
+// flat sliver edges hidden) and a point cloud.
+void writeSliverFan(const fs::path& path) {
+    std::ofstream out(path);
+    out << "solid fan\n";
+    for (int f = 0; f < 40; ++f)
+        out << "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 " << f * 0.01 << " 0\nvertex 1 "
+            << (f + 1) * 0.01 << " 0\nendloop\nendfacet\n";
+    out << "endsolid fan\n";
+}
+
 bool waitDone(const std::shared_ptr<LoadTicket>& ticket) {
     for (int i = 0; i < 2000 && !ticket->isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ticket->isDone();
 }
 
-// Holds the worker in the hook for one chosen file until released.
+bool waitDerived(const BuiltModel& model) {
+    for (int i = 0; i < 2000 && model.derivedSetsPending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !model.derivedSetsPending();
+}
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+using HookSetter = void (*)(std::function<void(const std::string&)>);
+
+// Holds a loader thread in a hook (the worker's before a load, by default) for
+// one chosen file until released.
 class WorkerGate {
 public:
-    explicit WorkerGate(std::string heldPath) : held(std::move(heldPath)) {
-        testing::setBeforeLoadHook([this](const std::string& path) {
+    explicit WorkerGate(std::string heldPath, HookSetter setHook = testing::setBeforeLoadHook)
+        : held(std::move(heldPath)), setHook(setHook) {
+        setHook([this](const std::string& path) {
             std::unique_lock lock(mutex);
             loadOrder.push_back(fs::path(path).filename().string());
             if (path != held) return;
@@ -49,7 +76,7 @@ public:
     }
     ~WorkerGate() {
         release();
-        testing::setBeforeLoadHook({});
+        setHook({});
     }
     void waitUntilHeld() {
         std::unique_lock lock(mutex);
@@ -67,6 +94,7 @@ public:
 
 private:
     std::string held;
+    HookSetter setHook;
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false, released = false;
@@ -181,6 +209,43 @@ TEST_F(ModelLoader, ThirteenFilesEvictTheLeastRecentlyUsed) {
     EXPECT_TRUE(requestModelLoad(paths[12])->isDone());
     ASSERT_TRUE(waitDone(requestModelLoad(paths[0])));
     EXPECT_EQ(recorder.order(), std::vector<std::string>{"m0.stl"}) << "only the evicted oldest loads again";
+}
+
+// A model is handed out as soon as its main sets exist, already cached; its
+// clean wire and point cloud follow in one piece, the same as a build done in
+// one go makes them, and later requests get the finished model.
+TEST_F(ModelLoader, DerivedSetsFollowTheModelAndMatchAOneGoBuild) {
+    const std::string path = (dir / "fan.stl").string();
+    writeSliverFan(path);
+    WorkerGate gate(path, testing::setBeforeDeriveHook);
+    auto ticket = requestModelLoad(path);
+    ASSERT_TRUE(waitDone(ticket)) << "the model comes out while its derived sets are held";
+    gate.waitUntilHeld();
+    const std::shared_ptr<const BuiltModel> model = ticket->model;
+    ASSERT_TRUE(model && model->error.empty());
+    ASSERT_EQ(model->primitives.size(), 1u);
+    EXPECT_EQ(model->primitives[0].vertices.size(), 40u * 3);
+    EXPECT_TRUE(model->derivedSetsPending());
+    EXPECT_EQ(model->derivedSetsOf(0), nullptr) << "nothing of a set being derived is visible";
+    auto during = requestModelLoad(path);
+    EXPECT_TRUE(during->isDone());
+    EXPECT_EQ(during->model, model);
+
+    gate.release();
+    ASSERT_TRUE(waitDerived(*model));
+    const DerivedSets* sets = model->derivedSetsOf(0);
+    ASSERT_NE(sets, nullptr);
+    EXPECT_FALSE(sets->wireVertices.empty());
+    EXPECT_FALSE(sets->pointVertices.empty());
+    const std::shared_ptr<const BuiltModel> oneGo = loadModelFile(path);
+    ASSERT_EQ(oneGo->primitives.size(), 1u);
+    EXPECT_TRUE(sameBytes(sets->wireVertices, oneGo->primitives[0].wireVertices));
+    EXPECT_TRUE(sameBytes(sets->pointVertices, oneGo->primitives[0].pointVertices));
+    EXPECT_EQ(model->estimatedGpuBytes(), oneGo->gpuBytes);
+
+    auto finished = requestModelLoad(path);
+    EXPECT_TRUE(finished->isDone());
+    EXPECT_EQ(finished->model, model) << "the cache keeps the finished model";
 }
 
 TEST(LoaderCache, BudgetKeepsOnlyTheNewestOfHugeModels) {
