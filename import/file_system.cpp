@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -79,6 +81,22 @@ std::ptrdiff_t readDescriptor(int descriptor, void* into, size_t count) {
 
 void closeDescriptor(int descriptor) { _close(descriptor); }
 
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    std::wstring pattern = widePath(folder);
+    if (pattern.empty()) return false;
+    if (pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(utf8Path(name));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return true;
+}
+
 #else
 
 namespace {
@@ -113,6 +131,17 @@ std::ptrdiff_t readDescriptor(int descriptor, void* into, size_t count) {
 }
 
 void closeDescriptor(int descriptor) { ::close(descriptor); }
+
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    return true;
+}
 
 #endif
 

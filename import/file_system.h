@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pl {
 
@@ -32,6 +33,10 @@ bool fileInfo(int descriptor, FileInfo& info);
 // Bytes read (0 at the end), or -1 on an error; retries interrupted reads.
 std::ptrdiff_t readDescriptor(int descriptor, void* into, size_t count);
 void closeDescriptor(int descriptor);
+
+// The names in a folder (not "." or ".."), in the order the system gives;
+// false when the folder cannot be read.
+bool listFolder(const std::string& folder, std::vector<std::string>& names);
 
 #if defined(_WIN32)
 std::wstring widePath(const std::string& utf8);

@@ -1,10 +1,10 @@
 #include "plugin/model_folder.h"
 
+#include "import/file_system.h"
 #include "import/model_file_types.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 
 namespace pl {
 namespace {
@@ -43,14 +43,8 @@ bool folderOrderLess(std::string_view a, std::string_view b) {
 
 std::vector<std::string> listModelFolder(const std::string& directory) {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.empty() || name.front() == '.' || !isModelFile(name)) continue;
-        names.emplace_back(name);
-    }
-    closedir(dir);
+    if (!listFolder(directory, names)) return names;
+    std::erase_if(names, [](const std::string& name) { return name.empty() || name.front() == '.' || !isModelFile(name); });
     std::stable_sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return folderOrderLess(a, b); });
     if (names.size() > kMaxFolderFiles) names.resize(kMaxFolderFiles);

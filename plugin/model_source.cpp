@@ -50,7 +50,7 @@ void waitForDerivedSetsOffline(const pl::BuiltModel& model) {
 void Prismaloom::scanModelFolder(const std::string& path) {
     modelSource.folderFiles.clear();
     modelSource.folderDirectory.clear();
-    if (size_t slash = path.rfind('/'); slash != std::string::npos) {
+    if (size_t slash = path.find_last_of("/\\"); slash != std::string::npos) {
         modelSource.folderDirectory = path.substr(0, slash + 1);
         modelSource.folderFiles = pl::listModelFolder(modelSource.folderDirectory);
     }

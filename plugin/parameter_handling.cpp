@@ -5,6 +5,7 @@
 // frame's own state.
 #include "plugin/prismaloom.h"
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -14,7 +15,15 @@ constexpr std::string_view kFilePrefix = "file://";
 
 std::string withoutFilePrefix(const char* text) {
     std::string_view value = text ? text : "";
-    if (value.substr(0, kFilePrefix.size()) == kFilePrefix) value.remove_prefix(kFilePrefix.size());
+    if (value.substr(0, kFilePrefix.size()) == kFilePrefix) {
+        value.remove_prefix(kFilePrefix.size());
+#if defined(_WIN32)
+        // file:///C:/folder/x.obj names C:/folder/x.obj.
+        if (value.size() >= 3 && value[0] == '/' && std::isalpha(static_cast<unsigned char>(value[1])) &&
+            value[2] == ':')
+            value.remove_prefix(1);
+#endif
+    }
     return std::string(value);
 }
 

@@ -25,7 +25,7 @@ TEST(LibraryTable, PathsOfFirstLastAndPastTheEnd) {
     EXPECT_EQ(libraryEntrySeparator(56), 0);
 }
 
-TEST(LibraryDirectory, OwnBundleFirstThenTheSiblingBundle) {
+TEST(LibraryDirectory, OwnBundleFirstThenAFlatLibraryThenTheSiblingBundle) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / "prismaloom-library-test";
     fs::remove_all(root);
@@ -42,6 +42,13 @@ TEST(LibraryDirectory, OwnBundleFirstThenTheSiblingBundle) {
     EXPECT_EQ(chooseLibraryDirectory(binary), ownLibrary) << "neither has head.glb: own bundle anyway";
     std::ofstream(sibling / "Resources/Library/head.glb") << "x";
     EXPECT_EQ(chooseLibraryDirectory(binary), siblingLibrary);
+    // A flat install: a Library folder right beside the binary comes before a sibling bundle.
+    fs::create_directories(own / "Linux-x86_64/Library");
+    std::ofstream(own / "Linux-x86_64/Library/head.glb") << "x";
+    EXPECT_EQ(chooseLibraryDirectory(binary), (own / "Linux-x86_64").string() + "/Library/");
+    EXPECT_EQ(chooseLibraryDirectory((own / "Linux-x86_64").string() + "\\Prismaloom.dll"),
+              (own / "Linux-x86_64").string() + "/Library/")
+        << "a Windows path with a backslash before the file name";
     std::ofstream(own / "Resources/Library/head.glb") << "x";
     EXPECT_EQ(chooseLibraryDirectory(binary), ownLibrary) << "a renamed bundle still finds its own library";
     EXPECT_EQ(chooseLibraryDirectory("Prismaloom.so"), "");
