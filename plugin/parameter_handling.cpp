@@ -5,6 +5,7 @@
 // frame's own state.
 #include "plugin/prismaloom.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string_view>
@@ -18,10 +19,13 @@ std::string withoutFilePrefix(const char* text) {
     if (value.substr(0, kFilePrefix.size()) == kFilePrefix) {
         value.remove_prefix(kFilePrefix.size());
 #if defined(_WIN32)
-        // file:///C:/folder/x.obj names C:/folder/x.obj.
+        // file:///C:/folder/x.obj names C:\folder\x.obj, the path a host gives for it.
         if (value.size() >= 3 && value[0] == '/' && std::isalpha(static_cast<unsigned char>(value[1])) &&
             value[2] == ':')
             value.remove_prefix(1);
+        std::string path(value);
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
 #endif
     }
     return std::string(value);

@@ -257,7 +257,10 @@ protected:
         for (const char* name : {"scan10.obj", "scan9.obj", "Scan2.glb", ".hidden.obj", "notes.txt"})
             std::ofstream(directory / name) << "x";
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
+    void TearDown() override {
+        std::error_code ignored;  // a file still open elsewhere must not fail the test
+        std::filesystem::remove_all(directory, ignored);
+    }
 
     std::vector<std::string> folderElements() {
         std::vector<std::string> names;
