@@ -1,11 +1,13 @@
 // Main vertex-set build throughput on generated 2-million-triangle meshes (one
 // scan-like without normals, one with normals and polygon edge flags), and the
 // peak heap of the model build on a 10-million-triangle record against the
-// record plus the finished model.
+// record plus the finished model: built in one go, and in the loader's two
+// steps (main sets with a second thread, then the derived sets).
 //
 //   model_build_bench [benchmark flags]
 //   model_build_bench --peak-memory     (the memory figures; about a minute)
 #include "model/built_model.h"
+#include "model/model_build.h"
 #include "model/vertex_set.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <thread>
 
 // Live and peak heap bytes through operator new/delete, for --peak-memory.
 namespace {
@@ -139,6 +142,42 @@ int64_t primitiveBytes(const pl::BuiltPrimitive& p) {
 
 double mib(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
+// The loader's second thread as the build sees it: half 0 on a thread of its own.
+class ThreadSplit : public pl::WorkSplit {
+public:
+    void run(const std::function<void(int half)>& half) override {
+        std::thread second([&] { half(0); });
+        half(1);
+        second.join();
+    }
+};
+
+int64_t modelBytes(const pl::BuiltModel& model) {
+    int64_t bytes = 0;
+    for (size_t i = 0; i < model.primitives.size(); ++i) {
+        const pl::BuiltPrimitive& p = model.primitives[i];
+        bytes += bytesOf(p.vertices) + bytesOf(p.skinVertices);
+        if (const pl::DerivedSets* sets = model.derivedSetsOf(i))
+            bytes += bytesOf(sets->wireVertices) + bytesOf(sets->wireSkinVertices) + bytesOf(sets->pointVertices) +
+                     bytesOf(sets->pointSkinVertices);
+    }
+    return bytes;
+}
+
+void printPeak(const char* what, const pl::BuiltModel& model, double seconds, int64_t input, int64_t peak) {
+    const int64_t output = modelBytes(model);
+    std::printf("%s, %llu triangles (%s): %.2f s\n", what, (unsigned long long)model.triangleCount,
+                model.error.empty() ? "ok" : model.error.c_str(), seconds);
+    if (!model.primitives.empty()) {
+        const pl::DerivedSets* sets = model.derivedSetsOf(0);
+        std::printf("  main %zu, wire %zu, point %zu records\n", model.primitives[0].vertices.size(),
+                    sets ? sets->wireVertices.size() : 0, sets ? sets->pointVertices.size() : 0);
+    }
+    const double over = 100.0 * (double(peak) / double(input + output) - 1.0);
+    std::printf("  record %.1f MiB + model %.1f MiB = %.1f MiB; peak %.1f MiB (%.1f%% over, %s 25%% allowed)\n",
+                mib(input), mib(output), mib(input + output), mib(peak), over, over <= 25.0 ? "within" : "BEYOND");
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -170,19 +209,26 @@ int peakMemory() {
         gPeakBytes = before;
         const auto start = std::chrono::steady_clock::now();
         const auto model = pl::buildModel(std::move(record), "scan.ply", "");
-        const double seconds = secondsSince(start);
-        int64_t output = 0;
-        for (const pl::BuiltPrimitive& p : model->primitives) output += primitiveBytes(p);
-        const int64_t peak = gPeakBytes.load() - before + input;
-        std::printf("buildModel, %llu triangles (%s): %.2f s\n", (unsigned long long)model->triangleCount,
-                    model->error.empty() ? "ok" : model->error.c_str(), seconds);
-        if (!model->primitives.empty()) {
-            const pl::BuiltPrimitive& p = model->primitives[0];
-            std::printf("  main %zu, wire %zu, point %zu records\n", p.vertices.size(), p.wireVertices.size(),
-                        p.pointVertices.size());
-        }
-        std::printf("  record %.1f MiB + model %.1f MiB = %.1f MiB; peak %.1f MiB (%.1f%% over)\n", mib(input),
-                    mib(output), mib(input + output), mib(peak), 100.0 * (double(peak) / double(input + output) - 1.0));
+        printPeak("buildModel (one go)", *model, secondsSince(start), input, gPeakBytes.load() - before + input);
+    }
+    {
+        // As the loader does it: main sets with the second thread, the model
+        // handed out, then the derived sets on the second thread.
+        pl::ImportedModel record;
+        record.meshes.push_back(scanMesh(kSide10M, false));
+        const int64_t input = meshBytes(record.meshes[0]);
+        const int64_t before = gLiveBytes.load();
+        gPeakBytes = before;
+        const auto start = std::chrono::steady_clock::now();
+        auto build = std::make_unique<pl::ModelBuild>(std::move(record), "scan.ply", "");
+        ThreadSplit split;
+        const auto model = build->buildMainSets(&split);
+        const double mainSeconds = secondsSince(start);
+        std::thread([&] { build->deriveLateSets(); }).join();
+        build.reset();
+        std::printf("two steps: main sets %.2f s, derived sets %.2f s later\n", mainSeconds,
+                    secondsSince(start) - mainSeconds);
+        printPeak("two steps", *model, secondsSince(start), input, gPeakBytes.load() - before + input);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -1,0 +1,124 @@
+// Large generated models for the loading benchmark and for comparing clean
+// wires by eye: a torus knot tube as a binary STL (a triangle soup), a bumpy
+// sphere as a GLB (indexed, with normals) and a stepped pyramid as a binary STL
+// (flat terraces and sharp steps).
+#pragma once
+
+#include "support/gltf_file.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pl::bench {
+
+// A (2, 3) torus knot tube: segments x sides quads, 2 x segments x sides triangles.
+inline void writeTorusKnotStl(const std::string& path, int segments, int sides) {
+    std::vector<float> grid(size_t(segments) * sides * 3);
+    auto curve = [](double t, double* p) {
+        const double r = 2.0 + std::cos(3.0 * t);
+        p[0] = r * std::cos(2.0 * t), p[1] = r * std::sin(2.0 * t), p[2] = -std::sin(3.0 * t);
+    };
+    for (int i = 0; i < segments; ++i) {
+        const double t = 2.0 * M_PI * i / segments;
+        double a[3], b[3];
+        curve(t, a);
+        curve(t + 1e-4, b);
+        double tangent[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double tl = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
+        for (double& x : tangent) x /= tl;
+        double n[3] = {a[0], a[1], a[2]};
+        const double d = n[0] * tangent[0] + n[1] * tangent[1] + n[2] * tangent[2];
+        for (int k = 0; k < 3; ++k) n[k] -= d * tangent[k];
+        const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& x : n) x /= nl;
+        const double bn[3] = {tangent[1] * n[2] - tangent[2] * n[1], tangent[2] * n[0] - tangent[0] * n[2],
+                              tangent[0] * n[1] - tangent[1] * n[0]};
+        for (int j = 0; j < sides; ++j) {
+            const double s = 2.0 * M_PI * j / sides, c = 0.45 * std::cos(s), w = 0.45 * std::sin(s);
+            float* g = &grid[(size_t(i) * sides + j) * 3];
+            for (int k = 0; k < 3; ++k) g[k] = float(a[k] + c * n[k] + w * bn[k]);
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = "prismaloom benchmark torus knot";
+    out.write(header, 80);
+    const uint32_t count = 2u * uint32_t(segments) * uint32_t(sides);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    char record[50] = {};
+    auto corner = [&](int slot, int i, int j) {
+        std::memcpy(record + 12 + 12 * slot, &grid[(size_t(i % segments) * sides + j % sides) * 3], 12);
+    };
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            corner(0, i, j), corner(1, i + 1, j), corner(2, i + 1, j + 1);
+            out.write(record, 50);
+            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i, j + 1);
+            out.write(record, 50);
+        }
+}
+
+// A sphere with bumps: rings x segments quads (2 x rings x segments triangles,
+// less the pole caps' degenerate halves), positions, normals and 32-bit indices.
+inline void writeBumpySphereGlb(const std::string& path, int rings, int segments) {
+    std::vector<float> positions, normals;
+    for (int r = 0; r <= rings; ++r) {
+        const double theta = M_PI * r / rings;
+        for (int s = 0; s <= segments; ++s) {
+            const double phi = 2.0 * M_PI * s / segments;
+            const double radius = 1.0 + 0.06 * std::sin(7.0 * theta) * std::cos(9.0 * phi);
+            const double n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            for (int k = 0; k < 3; ++k) positions.push_back(float(radius * n[k])), normals.push_back(float(n[k]));
+        }
+    }
+    std::vector<uint32_t> indices;
+    indices.reserve(size_t(rings) * segments * 6);
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = uint32_t(r * (segments + 1) + s), b = a + 1, c = a + uint32_t(segments + 1), d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    pl::test::GltfFile file;
+    const int position = file.floats(positions, "VEC3");
+    const int normal = file.floats(normals, "VEC3");
+    const int index = file.addAccessor(file.addView(pl::test::bytesOf(indices)), pl::test::kUnsignedInt,
+                                       indices.size(), "SCALAR");
+    file.accessors[size_t(position)].insert(file.accessors[size_t(position)].size() - 1,
+                                            R"(,"min":[-1.1,-1.1,-1.1],"max":[1.1,1.1,1.1])");
+    file.body = R"("meshes":[{"primitives":[{"attributes":{"POSITION":)" + std::to_string(position) +
+                R"(,"NORMAL":)" + std::to_string(normal) + R"(},"indices":)" + std::to_string(index) +
+                R"(}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0)";
+    std::ofstream(path, std::ios::binary) << file.glb();
+}
+
+// A stepped pyramid of `steps` terraces on a side x side height field
+// (2 x (side - 1)^2 triangles).
+inline void writeSteppedPyramidStl(const std::string& path, int side, int steps) {
+    auto height = [&](int i, int j) {
+        const double x = 2.0 * i / (side - 1) - 1.0, y = 2.0 * j / (side - 1) - 1.0;
+        const double ring = std::max(std::fabs(x), std::fabs(y));
+        return float(0.12 * std::floor((1.0 - ring) * steps));
+    };
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = "prismaloom benchmark stepped pyramid";
+    out.write(header, 80);
+    const uint32_t count = 2u * uint32_t(side - 1) * uint32_t(side - 1);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    char record[50] = {};
+    auto corner = [&](int slot, int i, int j) {
+        const float p[3] = {float(2.0 * i / (side - 1) - 1.0), float(2.0 * j / (side - 1) - 1.0), height(i, j)};
+        std::memcpy(record + 12 + 12 * slot, p, 12);
+    };
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            corner(0, i, j), corner(1, i + 1, j), corner(2, i + 1, j + 1);
+            out.write(record, 50);
+            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i, j + 1);
+            out.write(record, 50);
+        }
+}
+
+}  // namespace pl::bench
