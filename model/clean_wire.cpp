@@ -18,10 +18,12 @@ constexpr size_t kSloppyMinIndices = 450000;  // a second exact attempt would be
 // target: the exact simplifier then works on tens of thousands of triangles
 // instead of millions, and its result keeps the same density and shape.
 constexpr size_t kClusteredTargets = 16;
+constexpr size_t kFoldedShare = 200;  // one flat fold in this many triangles: the clustered result is refused
 constexpr int kMaxFlipPasses = 6;
 constexpr double kFlipAngleSum = 3.1416926;  // pi plus a margin of 1e-4
 constexpr double kCoplanarDot = 0.94;
 constexpr double kFoldOverDot = 0.5;
+constexpr double kFlatFoldDot = -0.9995;  // one plane (within about 1.8 degrees), facing apart
 
 struct Vec3 {
     double x, y, z;
@@ -79,7 +81,7 @@ public:
         while (capacity < maxKeys * 2) capacity *= 2, ++bits;
         mask_ = capacity - 1;
         shift_ = 64 - bits;
-        entries_.resize(capacity);
+        entries_.assign(capacity, Entry{kEmpty, 0, 0, 0});
     }
 
     void clear() {
@@ -121,25 +123,10 @@ private:
     int shift_ = 60;
 };
 
-}  // namespace
-
-uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea) {
-    constexpr double kSaturated = 1e15;  // far beyond any triangle count the build accepts
-    double ratio = area / wireTriangleArea;
-    if (!(ratio < kSaturated)) ratio = kSaturated;  // also catches NaN
-    uint64_t target = ratio > 0.0 ? uint64_t(std::floor(ratio)) : 0;
-    if (target < 13) target = 12;
-    return target;
-}
-
-std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
-                                      const std::vector<float>& positions, uint64_t target) {
-    const bool large = validTriangles.size() >= kSloppyMinIndices;
-    std::vector<uint32_t> clustered;
-    if (large && validTriangles.size() / 3 > 2 * kClusteredTargets * target) {
-        clustered = clusterTriangles(validTriangles, positions, kClusteredTargets * target);
-    }
-    const std::vector<uint32_t>& list = clustered.empty() ? validTriangles : clustered;
+// The exact simplification of a triangle list (with the sloppy fallback when
+// allowed), over the list welded by identical positions.
+std::vector<uint32_t> simplifyWelded(const std::vector<uint32_t>& list, const std::vector<float>& positions,
+                                     uint64_t target, bool sloppyAllowed) {
     const size_t indexCount = list.size() / 3 * 3;  // the library asserts whole triangles
     const size_t vertexCount = positions.size() / 3;
     const size_t targetIndices = std::min(size_t(target) * 3, indexCount);
@@ -149,7 +136,6 @@ std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangle
     std::vector<uint32_t> shadow(indexCount);
     meshopt_generateShadowIndexBuffer(shadow.data(), list.data(), indexCount, positions.data(), vertexCount,
                                       sizeof(float) * 3, sizeof(float) * 3);
-    std::vector<uint32_t>().swap(clustered);
 
     // The simplifier treats every other vertex at a used position as a seam
     // and locks it, even when no triangle uses that vertex any more; so it
@@ -173,7 +159,7 @@ std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangle
     size_t kept = meshopt_simplify(result.data(), shadow.data(), indexCount, compactPositions.data(), compactCount,
                                    sizeof(float) * 3, targetIndices, kWireTargetError, 0, nullptr);
     if (kept > acceptedIndices) {
-        if (!large) return {};
+        if (!sloppyAllowed) return {};
         kept = meshopt_simplifySloppy(result.data(), shadow.data(), indexCount, compactPositions.data(),
                                       compactCount, sizeof(float) * 3, targetIndices, kWireTargetError, nullptr);
     }
@@ -181,6 +167,60 @@ std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangle
     result.shrink_to_fit();
     for (uint32_t& v : result) v = meshIndexOf[v];
     return result;
+}
+
+// Edges between two triangles that lie in one plane facing apart: where the
+// simplifier folded a flat region over itself, which a wire shows as stray edges.
+size_t flatFolds(const std::vector<uint32_t>& triangles, const std::vector<float>& positions) {
+    const size_t triangleCount = triangles.size() / 3;
+    EdgeUseMap edges(triangleCount * 3 + 1);
+    for (size_t t = 0; t < triangleCount; ++t)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t* v = &triangles[t * 3];
+            EdgeUseMap::Entry& e = edges.at(edgeKey(v[(k + 1) % 3], v[(k + 2) % 3]));
+            if (e.uses == 0) e.first = uint32_t(t * 3 + k);
+            else if (e.uses == 1) e.second = uint32_t(t * 3 + k);
+            e.uses = std::min<uint32_t>(e.uses + 1, 3);
+        }
+    auto normalOf = [&](uint32_t use) {
+        const uint32_t* v = &triangles[use / 3 * 3];
+        return unitNormal(vertexAt(positions, v[0]), vertexAt(positions, v[1]), vertexAt(positions, v[2]));
+    };
+    size_t folds = 0;
+    for (size_t t = 0; t < triangleCount; ++t)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t* v = &triangles[t * 3];
+            const EdgeUseMap::Entry* e = edges.find(edgeKey(v[(k + 1) % 3], v[(k + 2) % 3]));
+            if (e->uses == 2 && e->first == t * 3 + k && dot(normalOf(e->first), normalOf(e->second)) < kFlatFoldDot)
+                ++folds;
+        }
+    return folds;
+}
+
+}  // namespace
+
+uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea) {
+    constexpr double kSaturated = 1e15;  // far beyond any triangle count the build accepts
+    double ratio = area / wireTriangleArea;
+    if (!(ratio < kSaturated)) ratio = kSaturated;  // also catches NaN
+    uint64_t target = ratio > 0.0 ? uint64_t(std::floor(ratio)) : 0;
+    if (target < 13) target = 12;
+    return target;
+}
+
+std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
+                                      const std::vector<float>& positions, uint64_t target) {
+    const bool large = validTriangles.size() >= kSloppyMinIndices;
+    if (large && validTriangles.size() / 3 > 2 * kClusteredTargets * target) {
+        std::vector<uint32_t> thinned =
+            simplifyWelded(clusterTriangles(validTriangles, positions, kClusteredTargets * target), positions, target,
+                           true);
+        // The exact simplifier leaves a few folds on its own (here up to one
+        // in 500 triangles); many more mean flat regions (terraces, panels)
+        // came out of the clustered list folded, and the whole list keeps them clean.
+        if (flatFolds(thinned, positions) * kFoldedShare <= thinned.size() / 3) return thinned;
+    }
+    return simplifyWelded(validTriangles, positions, target, large);
 }
 
 size_t flipEdgesTowardDelaunay(std::vector<uint32_t>& triangles, const std::vector<float>& positions) {

@@ -17,11 +17,13 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea);
 
 // Simplifies validTriangles toward 3 * target indices (error 0.08) over a list
 // welded by identical positions, so uv and normal seams do not block it.
-// Lists of 450,000 indices or more, when over 32 times the target, are first
-// thinned by vertex clustering toward 16 times the target (wire_clustering.h).
 // Returns the kept list: the exact result when it holds at most 6 * target
 // indices; else, for lists of 450,000 indices or more, a sloppy (grid) result;
-// else an empty list.
+// else an empty list. Lists of 450,000 indices or more, when over 32 times the
+// target, are first thinned by vertex clustering toward 16 times the target
+// (wire_clustering.h), a fraction of the exact simplifier's time on millions
+// of triangles; when that result has a flat region folded over itself (two
+// neighbours in one plane facing apart), the whole list is simplified instead.
 std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
                                       const std::vector<float>& positions, uint64_t target);
 

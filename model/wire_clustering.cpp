@@ -185,16 +185,28 @@ std::vector<uint32_t> clusterTriangles(const std::vector<uint32_t>& triangles, c
     std::vector<Quadric>().swap(quadrics);
     std::vector<double>().swap(bestError);
 
-    // The triangles between three cells, each such triangle once per orientation.
-    std::vector<uint32_t> kept;
+    // The triangles between three cells, each once. A triangle that also
+    // occurs turned over is a flap of no thickness (a thin part collapsed
+    // onto itself) and leaves with its twin.
     DenseNumbering<CellTriple> seen(targetTriangles);
+    std::vector<CellTriple> distinct;   // as first seen, smallest cell first
+    std::vector<uint8_t> orientations;  // per distinct triangle: bit 0 and bit 1, the two turns
     for (size_t t = 0; t < triangleCount; ++t) {
         uint32_t c[3] = {cellOf[triangles[t * 3]], cellOf[triangles[t * 3 + 1]], cellOf[triangles[t * 3 + 2]]};
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) continue;
-        std::rotate(c, std::min_element(c, c + 3), c + 3);  // one rotation per orientation
+        std::rotate(c, std::min_element(c, c + 3), c + 3);
         bool inserted;
-        seen.numberOf(CellTriple{c[0], c[1], c[2]}, inserted);
-        if (inserted) kept.insert(kept.end(), {representative[c[0]], representative[c[1]], representative[c[2]]});
+        const uint32_t number = seen.numberOf(CellTriple{c[0], std::min(c[1], c[2]), std::max(c[1], c[2])}, inserted);
+        if (inserted) {
+            distinct.push_back({c[0], c[1], c[2]});
+            orientations.push_back(0);
+        }
+        orientations[number] |= c[1] < c[2] ? 1 : 2;
+    }
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        if (orientations[i] == 3) continue;
+        kept.insert(kept.end(), {representative[distinct[i].a], representative[distinct[i].b], representative[distinct[i].c]});
     }
     return kept;
 }
