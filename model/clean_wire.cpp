@@ -217,8 +217,10 @@ std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangle
                            true);
         // The exact simplifier leaves a few folds on its own (here up to one
         // in 500 triangles); many more mean flat regions (terraces, panels)
-        // came out of the clustered list folded, and the whole list keeps them clean.
-        if (flatFolds(thinned, positions) * kFoldedShare <= thinned.size() / 3) return thinned;
+        // came out of the clustered list folded, and the whole list keeps them
+        // clean. Nothing left (a list too noisy even for the grid fallback at
+        // this size) also sends it to the whole list.
+        if (!thinned.empty() && flatFolds(thinned, positions) * kFoldedShare <= thinned.size() / 3) return thinned;
     }
     return simplifyWelded(validTriangles, positions, target, large);
 }
