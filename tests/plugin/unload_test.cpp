@@ -109,8 +109,12 @@ protected:
     }
 
     // An instance sets the file parameter index to path `sets` times, the
-    // background work gets going, and the instance goes.
-    static void startWork(FFPlugMainFunc plugMain, FFUInt32 index, const std::string& path, int sets) {
+    // background work gets `settle` to get going, and the instance goes. The
+    // settle time must stay well under the work's own length: the model
+    // loader has become fast enough to finish a big file in a few tenths of a
+    // second, and work that is over leaves nothing to wait for.
+    static void startWork(FFPlugMainFunc plugMain, FFUInt32 index, const std::string& path, int sets,
+                          std::chrono::milliseconds settle) {
         const FFGLViewportStruct viewport{0, 0, 64, 64};
         FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
         ASSERT_NE(instance, nullptr);
@@ -119,7 +123,7 @@ protected:
         set.NewParameterValue = ffMixedFromPointer(path.c_str());
         for (int i = 0; i < sets; ++i)
             ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(settle);
         ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
     }
 
@@ -131,13 +135,14 @@ protected:
     // stays and the second round is a host loading it again after a
     // FF_DEINITIALISE. Each round gets a file of its own: a plug-in that
     // stayed loaded may still hold the first one in its cache.
-    static void unloadMidWork(FFUInt32 index, const std::string (&paths)[2], int sets, const char* work) {
+    static void unloadMidWork(FFUInt32 index, const std::string (&paths)[2], int sets, const char* work,
+                              std::chrono::milliseconds settle) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             void* module = nullptr;
             FFPlugMainFunc plugMain = load(module);
             ASSERT_NE(plugMain, nullptr);
-            startWork(plugMain, index, paths[round], sets);
+            startWork(plugMain, index, paths[round], sets, settle);
 
             const auto start = Clock::now();
             {
@@ -159,8 +164,8 @@ protected:
 
 TEST_F(Unload, UnloadWhileALoadRunsWaitsForItAndLoadsAgain) {
     const std::string models[2] = {host::utf8FromPath(tempFile("-1.stl")), host::utf8FromPath(tempFile("-2.stl"))};
-    for (const std::string& model : models) writeSlowStl(host::pathFromUtf8(model), 400000);
-    unloadMidWork(kModelFile, models, 1, "load");
+    for (const std::string& model : models) writeSlowStl(host::pathFromUtf8(model), 600000);
+    unloadMidWork(kModelFile, models, 1, "load", std::chrono::milliseconds(30));
     for (const std::string& model : models) fs::remove(host::pathFromUtf8(model));
 }
 
@@ -174,7 +179,7 @@ TEST_F(Unload, UnloadWhileALogoDecodesWaitsForItAndLoadsAgain) {
     for (const std::string& logo : logos) test::writeSlowSvg(logo);
 #endif
     // A second quick change: the decoder never runs more than its two threads.
-    unloadMidWork(kLogoFile, logos, 2, "decode");
+    unloadMidWork(kLogoFile, logos, 2, "decode", std::chrono::milliseconds(200));
     for (const std::string& logo : logos) fs::remove(host::pathFromUtf8(logo));
 }
 
@@ -188,7 +193,7 @@ TEST_F(Unload, UnloadWithoutDeinitialiseMidLoadNeitherCrashesNorHangs) {
     void* module = nullptr;
     FFPlugMainFunc plugMain = load(module);
     ASSERT_NE(plugMain, nullptr);
-    startWork(plugMain, kModelFile, host::utf8FromPath(model), 1);
+    startWork(plugMain, kModelFile, host::utf8FromPath(model), 1, std::chrono::milliseconds(30));
 
     const auto start = Clock::now();
     {

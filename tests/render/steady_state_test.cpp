@@ -163,13 +163,17 @@ constexpr int kWidth = 320, kHeight = 180;
 std::atomic<long> glCreations{0};
 
 // For each: the plug-in's own dispatch pointer (slot_), what it held before
-// the wrapper went in (real_) and the wrapper (counted_).
+// the wrapper went in (saved_) and the wrapper (counted_). The wrapper calls
+// on through this process's own GL loader, never through what the slot held:
+// that may still be the loader's first-call stub, which resolves the function
+// only when it finds itself in the slot and otherwise calls whatever the slot
+// holds, the wrapper, forever.
 #define PL_COUNTED(name, Ret, params, args)              \
     decltype(epoxy_##name)* slot_##name = nullptr;       \
-    decltype(epoxy_##name) real_##name = nullptr;        \
+    decltype(epoxy_##name) saved_##name = nullptr;       \
     Ret counted_##name params {                          \
         glCreations.fetch_add(1);                        \
-        return real_##name args;                         \
+        return epoxy_##name args;                        \
     }
 PL_COUNTED(glGenTextures, void, (GLsizei n, GLuint* names), (n, names))
 PL_COUNTED(glGenBuffers, void, (GLsizei n, GLuint* names), (n, names))
@@ -190,9 +194,9 @@ PL_COUNTED(glBufferData, void, (GLenum t, GLsizeiptr n, const void* p, GLenum u)
 #undef PL_COUNTED
 
 #define PL_WRAP(name)                  \
-    real_##name = *slot_##name;        \
+    saved_##name = *slot_##name;       \
     *slot_##name = &counted_##name;
-#define PL_UNWRAP(name) *slot_##name = real_##name;
+#define PL_UNWRAP(name) *slot_##name = saved_##name;
 #define PL_EACH_COUNTED(X)                                                                                  \
     X(glGenTextures) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenVertexArrays)        \
     X(glGenSamplers) X(glCreateProgram) X(glCreateShader) X(glTexImage2D) X(glTexStorage2D)                 \
