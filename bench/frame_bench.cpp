@@ -1,12 +1,16 @@
 // What the effect costs a host on this machine: the time InitGL takes to
-// build the six programs, and frames per second at 1280 x 720 for a few
-// typical looks, each as a ratio to the floor every effect pays (the host's
-// own clear and blit of the input on the same context), the cost of 64 and
-// 1024 copies of the Cube as ratios to the single Cube, and each screen
-// texture over the whole frame as a ratio to Texture Off.
+// build its programs, and frames per second at 1280 x 720 for a few typical
+// looks, each as a ratio to the floor every effect pays (the host's own clear
+// and blit of the input on the same context), every render mode on one model
+// as a ratio to Shaded (and 4x antialiasing to Off), the cost of 64 and 1024
+// copies of the Cube as ratios to the single Cube, and each screen texture
+// over the whole frame as a ratio to Texture Off.
 //
-//   frame_bench [--plugin PATH] [benchmark flags]
+//   frame_bench [--plugin PATH] [--model FILE] [benchmark flags]
 //
+// --model picks the model of the render-mode lines (default: the built-in
+// Torus Knot); they draw it with Surface Color, Antialias Off and a black
+// background, the model standing still, so the mode's own cost shows.
 // The shader cache is turned off, so InitGL pays the real compile every time.
 #include "bench_options.h"
 #include "ratio_reporter.h"
@@ -65,14 +69,30 @@ void hostClearAndBlit(benchmark::State& state) {
 
 using Settings = std::vector<std::pair<uint32_t, float>>;
 
-void effectFrames(benchmark::State& state, const Settings* settings) {
+const char* const kModes[] = {"Shaded", "Flat",   "Wireframe", "Hidden Wire", "Shaded + Wire",
+                              "Points", "Chrome", "X-Ray",     "Normals",     "Unlit"};
+
+// The benchmark name of render mode i, plain or with 4x antialiasing.
+std::string modeLook(size_t i, bool antialias) {
+    return std::string("Mode ") + kModes[i] + (antialias ? ", 4x antialias" : "");
+}
+
+// One look: parameter values, and a model file when it draws one.
+struct Look {
+    std::string name;
+    Settings settings;
+    std::string modelFile;
+};
+
+void effectFrames(benchmark::State& state, const Look* look) {
     std::string error;
     auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
     if (!instance) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (const auto& [index, value] : *settings) instance->setFloat(index, value);
+    if (!look->modelFile.empty()) instance->setText(pl::kModelFile, look->modelFile.c_str());
+    for (const auto& [index, value] : look->settings) instance->setFloat(index, value);
     FFGLTextureStruct texture{kWidth, kHeight, kWidth, kHeight, rig.video};
     FFGLTextureStruct* inputs[1] = {&texture};
     ProcessOpenGLStruct frame{1, inputs, rig.target->framebuffer()};
@@ -110,6 +130,8 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string pluginFile = PL_PLUGIN_FILE;
     if (const char* value = pl::bench::takeOption(args, "--plugin")) pluginFile = value;
+    const char* modelOption = pl::bench::takeOption(args, "--model");
+    const std::string modelFile = modelOption ? modelOption : "";
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     setenv("PL_OFFLINE", "1", 1);  // models load before the frame that asks for them
 
@@ -135,8 +157,8 @@ int main(int argc, char** argv) {
     static const char* const textures[] = {
         "Off",      "Grain",    "Scanlines",  "CRT",   "Halftone", "Dither",   "Posterize",
         "Pixelate", "Vignette", "Crosshatch", "Paper", "Xerox",    "Dry Brush"};
-    static const std::vector<std::pair<std::string, Settings>> looks = [] {
-        std::vector<std::pair<std::string, Settings>> all = {
+    static const std::vector<Look> looks = [&modelFile] {
+        std::vector<Look> all = {
             {"default scene", {}},
             {"Torus, Shaded, 4x", {{pl::kShape, 4.0f}, {pl::kRenderMode, 0.0f}, {pl::kAntialias, 2.0f}}},
             {"Torus, Wireframe", {{pl::kShape, 4.0f}, {pl::kRenderMode, 2.0f}}},
@@ -152,6 +174,16 @@ int main(int argc, char** argv) {
             all.push_back({std::string("Texture ") + textures[i],
                            {{pl::kShape, 1.0f}, {pl::kAntialias, 0.0f}, {pl::kTexture, float(i)},
                             {pl::kTextureOn, 1.0f}, {pl::kTextureAmount, 1.0f}, {pl::kTextureSpeed, 1.0f}}});
+        // The model file, or Shape = Torus Knot, standing still in Color over black.
+        for (size_t i = 0; i < std::size(kModes); ++i)
+            for (bool antialias : {false, true}) {
+                if (antialias && i != 0) continue;
+                all.push_back({modeLook(i, antialias),
+                               {{pl::kShape, modelFile.empty() ? 5.0f : 0.0f}, {pl::kRenderMode, float(i)},
+                                {pl::kSurface, 1.0f}, {pl::kAntialias, antialias ? 2.0f : 0.0f},
+                                {pl::kBackground, 2.0f}, {pl::kSpinY, 0.0f}},
+                               modelFile});
+            }
         return all;
     }();
     // Real time: the GL driver's worker threads do most of the work.
@@ -159,8 +191,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2.0);
-    for (const auto& [name, settings] : looks)
-        benchmark::RegisterBenchmark(name.c_str(), effectFrames, &settings)
+    for (const Look& look : looks)
+        benchmark::RegisterBenchmark(look.name.c_str(), effectFrames, &look)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(3.0);
@@ -172,10 +204,23 @@ int main(int argc, char** argv) {
     const double floor = reporter.seconds["host clear + blit"];
     std::printf("\n%dx%d, frames per second and time per frame as a ratio to the host's clear + blit (%.1f fps)\n",
                 kWidth, kHeight, floor > 0 ? 1.0 / floor : 0.0);
-    for (const auto& [name, settings] : looks) {
-        const double s = reporter.seconds[name];
-        if (s <= 0) continue;
-        std::printf("  %-22s %6.1f fps   %5.1f x the floor's time\n", name.c_str(), 1.0 / s, floor > 0 ? s / floor : 0.0);
+    for (const Look& look : looks) {
+        const double s = reporter.seconds[look.name];
+        if (s <= 0 || look.name.rfind("Mode ", 0) == 0) continue;
+        std::printf("  %-22s %6.1f fps   %5.1f x the floor's time\n", look.name.c_str(), 1.0 / s,
+                    floor > 0 ? s / floor : 0.0);
+    }
+    const double shaded = reporter.seconds[modeLook(0, false)];
+    if (shaded > 0) {
+        std::printf("\nRender modes on %s (Surface Color, Antialias Off, Black), time per frame as a ratio to "
+                    "Shaded (%.1f fps)\n",
+                    modelFile.empty() ? "the Torus Knot" : modelFile.c_str(), 1.0 / shaded);
+        for (size_t i = 0; i < std::size(kModes); ++i)
+            for (bool antialias : {false, true}) {
+                const std::string name = modeLook(i, antialias);
+                if (reporter.seconds[name] > 0)
+                    std::printf("  %-22s %5.2f x\n", name.c_str() + 5, reporter.seconds[name] / shaded);
+            }
     }
     const double single = reporter.seconds["Cube x 1"];
     if (single > 0) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -68,6 +69,23 @@ struct SavedHostState {
         glActiveTexture(GL_TEXTURE0);
     }
 };
+
+// Whether the frame has one copy standing in place: the identity placement,
+// hue and seed 0 (the copy's five texels).
+bool oneCopyInPlace(const pl::CopyScratch& copies, int32_t copyCount) {
+    static constexpr float kInPlace[18] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0};
+    if (copyCount > 1 || copies.texels.size() < std::size(kInPlace)) return false;
+    return std::equal(std::begin(kInPlace), std::end(kInPlace), copies.texels.begin());
+}
+
+// Whether any of the frame's copies turns its colour (the hue texel of each).
+bool anyCopyHue(const pl::CopyScratch& copies, int32_t copyCount) {
+    const size_t count = std::min(static_cast<size_t>(std::max(copyCount, 1)),
+                                  copies.texels.size() / (4 * pl::kInstanceTexelsPerCopy));
+    for (size_t i = 0; i < count; ++i)
+        if (copies.texels[(i * pl::kInstanceTexelsPerCopy + 4) * 4] != 0.0f) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -215,7 +233,13 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.rim = frameValue(pl::kRim);
     pass.phase = frameInputs.moonPhaseShown ? frameValue(pl::kMoonPhase) : 0.0f;
     pass.tintHue = frameValue(pl::kIrisColor);
-    pl::drawModelPass(*model, *gpu, scene, pass, graphics.modelShader.GetGLID(), graphics.modelUniforms);
+    // What may be on stays on between beats, so a look keeps one program.
+    pass.hueOn = pass.hueShift != 0.0f || frameValue(pl::kBassColor) > 0.0f || frameValue(pl::kHueSpread) > 0.0f ||
+                 anyCopyHue(scratch.copies, copyCount);
+    pass.explodeOn = scene.explode != 0.0f || frameValue(pl::kBassExplode) > 0.0f;
+    pass.wobbleOn = scene.wobble > 0.0f || frameValue(pl::kAudioWobble) > 0.0f;
+    pass.oneCopy = oneCopyInPlace(scratch.copies, copyCount);
+    pl::drawModelPass(*model, *gpu, scene, pass, graphics.modelPrograms);
 
     // 16. Resolve: the resolve texture is the frame's scene texture from here.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, graphics.targets.sceneFramebuffer());
@@ -274,12 +298,16 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     composite.texTime = static_cast<float>(
         std::fmod(static_cast<double>(frameValue(pl::kTextureSpeed)) * timing.sceneTime, 4096.0));
     composite.texWhole = std::clamp(frameNearest(pl::kTextureOn), 0, 1);
+    composite.glowMayShow = frameValue(pl::kGlow) > 0.0f || frameValue(pl::kBassGlow) > 0.0f;
+    composite.splitMayShow = frameValue(pl::kRgbSplit) > 0.0f || frameValue(pl::kBassRgbSplit) > 0.0f;
+    composite.glitchMayShow = frameValue(pl::kGlitch) > 0.0f || frameValue(pl::kBassGlitch) > 0.0f;
     const GLuint white = graphics.shared.defaultWhiteTexture;
-    pl::drawComposite(frame.HostFBO, static_cast<int32_t>(view.x), static_cast<int32_t>(view.y), width, height,
-                      sceneTexture, glowOn ? graphics.targets.glowTexture(0) : white,
-                      hasVideo ? videoTexture : white, composite, graphics.compositeShader, graphics.screenQuad);
+    const bool drawn =
+        pl::drawComposite(frame.HostFBO, static_cast<int32_t>(view.x), static_cast<int32_t>(view.y), width, height,
+                          sceneTexture, glowOn ? graphics.targets.glowTexture(0) : white,
+                          hasVideo ? videoTexture : white, composite, graphics.compositePrograms, graphics.screenQuad);
 
     // 21. The host's state back.
     saved.restore();
-    return FF_SUCCESS;
+    return drawn ? FF_SUCCESS : FF_FAIL;
 }

@@ -68,14 +68,14 @@ FFResult Prismaloom::InitGL(const FFGLViewportStruct* viewport) {
     if (graphics.glReady) DeInitGL();
 
     namespace sh = pl::shaders;
-    // The five post programs share one compiled full-screen vertex stage.
+    // The four small post programs share one compiled full-screen vertex
+    // stage. The model and composite programs are specialised per look and
+    // compiled when a frame first needs them.
     std::string stageLog;
     const GLuint fullscreen = ffglex::CompileStage(GL_VERTEX_SHADER, sh::kFullscreenVertex, stageLog);
     const bool compiled = fullscreen != 0 &&
-                          graphics.modelShader.Compile(sh::kModelVertex, sh::kModelFragment) == FF_SUCCESS &&
                           graphics.brightPassShader.Compile(fullscreen, sh::kBrightPassFragment) == FF_SUCCESS &&
                           graphics.blurShader.Compile(fullscreen, sh::kBlurFragment) == FF_SUCCESS &&
-                          graphics.compositeShader.Compile(fullscreen, sh::kCompositeFragment) == FF_SUCCESS &&
                           graphics.trailShader.Compile(fullscreen, sh::kTrailFragment) == FF_SUCCESS &&
                           graphics.copyShader.Compile(fullscreen, sh::kCopyFragment) == FF_SUCCESS &&
                           graphics.screenQuad.Initialise();
@@ -85,8 +85,6 @@ FFResult Prismaloom::InitGL(const FFGLViewportStruct* viewport) {
         DeInitGL();
         return FF_FAIL;
     }
-    graphics.modelUniforms.lookUp(graphics.modelShader.GetGLID());
-
     graphics.shared.create();
 
     graphics.glReady = true;
@@ -106,11 +104,11 @@ FFResult Prismaloom::DeInitGL() {
     logo.logoDirty = true;
     graphics.shared.release();
     if (gpu) gpu->release();
-    graphics.modelShader.FreeGLResources();
+    graphics.modelPrograms.release();
+    graphics.compositePrograms.release();
     graphics.brightPassShader.FreeGLResources();
     graphics.blurShader.FreeGLResources();
     graphics.copyShader.FreeGLResources();
-    graphics.compositeShader.FreeGLResources();
     graphics.trailShader.FreeGLResources();
     graphics.screenQuad.Release();
     return FF_SUCCESS;

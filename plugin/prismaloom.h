@@ -29,6 +29,7 @@
 #include "plugin/logo_job.h"
 #include "plugin/param_table.h"
 #include "render/audio_analysis.h"
+#include "render/composite_programs.h"
 #include "render/model_pass.h"
 #include "render/render_targets.h"
 #include "render/shared_textures.h"
@@ -183,8 +184,10 @@ private:
     struct GraphicsState {
         bool glReady = false;
         ffglex::FFGLScreenQuad screenQuad;
-        ffglex::FFGLShader modelShader, brightPassShader, blurShader, compositeShader, trailShader, copyShader;
-        pl::ModelUniforms modelUniforms;
+        ffglex::FFGLShader brightPassShader, blurShader, trailShader, copyShader;
+        // Specialised per look, compiled on first use.
+        pl::ModelPrograms modelPrograms;
+        pl::CompositePrograms compositePrograms;
         pl::SharedTextures shared;
         pl::RenderTargets targets;
         pl::FadeSnapshot fade;

@@ -4,6 +4,7 @@
 
 #include "model/node_transforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pl {
@@ -157,33 +158,47 @@ void setMaterialUniforms(const ImportedMaterial* material, bool useMaterial, boo
     glUniform1f(u.uvRot, 0.0f);
 }
 
-}  // namespace
-
-void ModelUniforms::lookUp(GLuint program) {
-    auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
-    viewProj = at("uViewProj"); user = at("uUser"); userN = at("uUserN"); jointTex = at("uJointTex");
-    instTex = at("uInstTex"); hueShift = at("uHueShift"); baseTex = at("uBaseTex");
-    emissiveTex = at("uEmissiveTex"); video = at("uVideo"); normalTex = at("uNormalTex"); mrTex = at("uMRTex");
-    occlusionTex = at("uOcclusionTex"); logo = at("uLogo"); logoTexAspect = at("uLogoTexAspect");
-    logoSize = at("uLogoSize"); explode = at("uExplode"); explodeMode = at("uExplodeMode");
-    scatter = at("uScatter"); shardSpin = at("uShardSpin"); shrink = at("uShrink"); stagger = at("uStagger");
-    staggerBy = at("uStaggerBy"); twist = at("uTwist"); wobble = at("uWobble"); wobbleFreq = at("uWobbleFreq");
-    wobbleTime = at("uWobbleTime"); pointSize = at("uPointSize"); resScale = at("uResScale");
-    camDist = at("uCamDist"); mode = at("uMode"); viewport = at("uViewport"); color = at("uColor");
-    color2 = at("uColor2"); wireColor = at("uWireColor"); wireWidth = at("uWireWidth"); cycle = at("uCycle");
-    time = at("uTime"); camPos = at("uCamPos"); lightDir = at("uLightDir"); ambient = at("uAmbient");
-    gloss = at("uGloss"); rim = at("uRim"); phase = at("uPhase"); tintHue = at("uTintHue");
-    videoMaxUV = at("uVideoMaxUV");
-    fitNode = at("uFitNode"); fitNodeN = at("uFitNodeN"); skinned = at("uSkinned"); faceBase = at("uFaceBase");
-    points = at("uPoints"); pointPrim = at("uPointPrim"); videoOn = at("uVideoOn"); matte = at("uMatte");
-    videoGlow = at("uVideoGlow"); surface = at("uSurface"); videoMap = at("uVideoMap"); logoOn = at("uLogoOn");
-    logoRect = at("uLogoRect"); logoAspect = at("uLogoAspect"); logoMargin = at("uLogoMargin");
-    baseColor = at("uBaseColor"); hasBaseTex = at("uHasBaseTex"); emissive = at("uEmissive");
-    hasEmissiveTex = at("uHasEmissiveTex"); metallic = at("uMetallic"); roughness = at("uRoughness");
-    hasNormalTex = at("uHasNormalTex"); normalScale = at("uNormalScale"); hasMRTex = at("uHasMRTex");
-    hasOcclusionTex = at("uHasOcclusionTex"); occlusionStrength = at("uOcclusionStrength");
-    alphaCutoff = at("uAlphaCutoff"); tint = at("uTint"); uvXform = at("uUVXform"); uvRot = at("uUVRot");
+// The program variant of one record: its choices, and the amounts that may be
+// on. ownMaterial is the material whose values the record shows, or null.
+ModelVariant variantOf(int32_t mode, bool points, bool pointSet, bool videoOn, int32_t videoMap, int32_t surface,
+                       bool logoOn, bool skinned, const ImportedMaterial* ownMaterial, const GpuModel& gpu,
+                       const ModelPassFrame& frame) {
+    ModelVariant v;
+    v.mode = mode;
+    v.points = points;
+    v.pointPrim = pointSet;
+    v.videoOn = videoOn;
+    // The map is read only with the video on, the surface only without it;
+    // maps past the last are the last.
+    v.videoMap = videoOn ? std::clamp(videoMap, 0, 6) : 0;
+    v.surface = videoOn ? 0 : surface;
+    v.logoOn = logoOn;
+    v.skinned = skinned;
+    if (ownMaterial) {
+        const ImportedMaterial& m = *ownMaterial;
+        v.baseTex = gpu.modelTexture(m.baseColorTexture) != 0;
+        v.emissiveTex = gpu.modelTexture(m.emissiveTexture) != 0;
+        v.normalTex = gpu.modelTexture(m.normalTexture) != 0;
+        v.mrTex = gpu.modelTexture(m.metallicRoughnessTexture) != 0;
+        v.occlusionTex = gpu.modelTexture(m.occlusionTexture) != 0;
+        v.tint = m.tint && frame.tintHue > 0.001f;
+        v.metallicOn = m.metallicFactor != 0.0f;
+        v.uvRotOn = m.uvRotation != 0.0f;
+        v.alphaCutoffOn = m.alphaCutoff >= 0.0f;
+    } else {
+        v.metallicOn = v.uvRotOn = v.alphaCutoffOn = false;
+    }
+    v.phaseOn = frame.phase > 0.001f && frame.phase < 0.999f;
+    v.hueOn = frame.hueOn;
+    v.explodeOn = frame.explodeOn;
+    v.shrinkOn = frame.shrink != 0.0f;
+    v.twistOn = frame.twist != 0.0f;
+    v.wobbleOn = frame.wobbleOn;
+    v.oneCopy = frame.oneCopy && frame.copyCount <= 1;
+    return v;
 }
+
+}  // namespace
 
 float determinant3(const Matrix4& m) {
     float c12[3];
@@ -206,7 +221,7 @@ void normalMatrixOf(const Matrix4& m, float out[9]) {
 }
 
 void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetup& scene,
-                   const ModelPassFrame& frame, GLuint program, const ModelUniforms& u) {
+                   const ModelPassFrame& frame, ModelPrograms& programs) {
     const int32_t mode = scene.renderMode;
     const int32_t s = frame.surfaceChoice;
     const bool hasVideo = frame.videoTexture != 0;
@@ -227,8 +242,8 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
     if (mode == kModeXRay) glBlendFunc(GL_ONE, GL_ONE);
     else glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    glUseProgram(program);
-    setFrameUniforms(scene, frame, u);
+    programs.beginFrame();
+    GLuint boundProgram = 0;
     bindUnit(kUnitCopies, frame.instanceTexture);
     bindUnit(kUnitLogo, orWhite(frame.logoTexture, frame.whiteTexture));
     bindUnit(kUnitVideo, orWhite(frame.videoTexture, frame.whiteTexture));
@@ -279,6 +294,34 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
             const GLuint jointTexture = record.skin >= 0 ? gpu.jointTexture(record.skin) : 0;
             const bool skinned = record.skin >= 0 && set->skinBuffer != 0 &&
                                  static_cast<size_t>(record.skin) < gpu.jointTextureCount() && jointTexture != 0;
+            const bool points = mode == kModePoints || record.isPoints;
+            // The sampled point cloud is itself a point set: every one of its
+            // points is a dot. Only a mesh drawn from its triangles (no cloud)
+            // thins to one dot per triangle.
+            const bool pointSet = record.isPoints || set == &gpuPrimitives[r].pointCloud;
+
+            int32_t videoMap = frame.videoMapChoice;
+            if (videoMap == 0) {
+                videoMap = model.videoMap;
+                if (videoMap != 0 && !videoEverywhere && record.screen != 0) videoMap = 0;
+            }
+
+            const ModelVariant variant =
+                variantOf(mode, points, pointSet, videoOn, videoMap, (useMaterial || hollow) ? 0 : scene.surface,
+                          logoOn, skinned, useMaterial ? material : nullptr, gpu, frame);
+            const ModelPrograms::Program program = programs.get(variant);
+            if (program.id == 0) continue;
+            const ModelUniforms& u = *program.uniforms;
+            if (*program.uniformsFrame != programs.frame()) {
+                // Its first record this frame (or it was just compiled).
+                glUseProgram(program.id);
+                setFrameUniforms(scene, frame, u);
+                *program.uniformsFrame = programs.frame();
+            } else if (program.id != boundProgram) {
+                glUseProgram(program.id);
+            }
+            boundProgram = program.id;
+
             Matrix4 fitNode = scene.fitMatrix;
             if (!skinned && record.node >= 0 && static_cast<size_t>(record.node) < frame.nodeWorld.size())
                 fitNode = multiply(scene.fitMatrix, frame.nodeWorld[record.node]);
@@ -289,24 +332,14 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
             glUniform1i(u.skinned, skinned ? 1 : 0);
             bindUnit(kUnitJoints, skinned ? jointTexture : frame.whiteTexture);
 
-            const bool points = mode == kModePoints || record.isPoints;
             glUniform1i(u.faceBase, faceBase);
             glUniform1i(u.points, points ? 1 : 0);
-            // The sampled point cloud is itself a point set: every one of its
-            // points is a dot. Only a mesh drawn from its triangles (no cloud)
-            // thins to one dot per triangle.
-            const bool pointSet = record.isPoints || set == &gpuPrimitives[r].pointCloud;
             glUniform1i(u.pointPrim, pointSet ? 1 : 0);
             glUniform1i(u.videoOn, videoOn ? 1 : 0);
             glUniform1i(u.matte, hollow ? 1 : 0);
             glUniform1i(u.videoGlow, material && videoOn && !videoEverywhere && !plain ? 1 : 0);
             glUniform1i(u.surface, (useMaterial || hollow) ? 0 : scene.surface);
 
-            int32_t videoMap = frame.videoMapChoice;
-            if (videoMap == 0) {
-                videoMap = model.videoMap;
-                if (videoMap != 0 && !videoEverywhere && record.screen != 0) videoMap = 0;
-            }
             glUniform1i(u.videoMap, videoMap);
 
             glUniform1i(u.logoOn, logoOn ? 1 : 0);

@@ -129,9 +129,23 @@ void drawGlow(const RenderTargets& targets, GLuint sceneTexture, float glowSize,
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void drawComposite(GLuint hostFramebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
+CompositeVariant compositeVariant(const CompositeUniforms& values) {
+    CompositeVariant v;
+    v.background = values.background;
+    v.tex = values.tex;
+    v.texWhole = values.tex != 0 && values.texWhole != 0;
+    v.glowOn = values.hasGlow != 0 || values.glowMayShow;
+    v.splitOn = values.rgbSplit > 0.0f || values.splitMayShow;
+    v.glitchOn = values.glitch > 0.0f || values.glitchMayShow;
+    return v;
+}
+
+bool drawComposite(GLuint hostFramebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
                    GLuint sceneTexture, GLuint glowTexture, GLuint videoTexture, const CompositeUniforms& values,
-                   ffglex::FFGLShader& composite, const ffglex::FFGLScreenQuad& quad) {
+                   CompositePrograms& programs, const ffglex::FFGLScreenQuad& quad) {
+    ffglex::FFGLShader* program = programs.get(compositeVariant(values));
+    if (!program) return false;
+    ffglex::FFGLShader& composite = *program;
     glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
     glViewport(x, y, width, height);
     glDisable(GL_BLEND);
@@ -164,6 +178,7 @@ void drawComposite(GLuint hostFramebuffer, int32_t x, int32_t y, int32_t width, 
     bindUnit(1, 0);
     bindUnit(0, 0);
     glUseProgram(0);
+    return true;
 }
 
 }  // namespace pl

@@ -8,6 +8,7 @@
 
 #include "ffgl/ffglex/screen_quad.h"
 #include "ffgl/ffglex/shader.h"
+#include "render/composite_programs.h"
 #include "render/render_targets.h"
 
 #include <epoxy/gl.h>
@@ -36,6 +37,9 @@ struct CompositeUniforms {
     int32_t tex = 0;  // screen texture; 0 none
     float texAmount = 0.0f, texScale = 1.0f, texTime = 0.0f;
     int32_t texWhole = 0;
+    // Whether glow, chromatic split and glitch may show this frame or on a
+    // later beat (their parameters are on): off, the program leaves them out.
+    bool glowMayShow = true, splitMayShow = true, glitchMayShow = true;
 };
 
 // The shader's background code for the Background choice (0 Video,
@@ -61,10 +65,14 @@ GLuint drawTrails(RenderTargets& targets, GLuint sceneTexture, const TrailUnifor
 void drawGlow(const RenderTargets& targets, GLuint sceneTexture, float glowSize, ffglex::FFGLShader& brightPass,
               ffglex::FFGLShader& blur, const ffglex::FFGLScreenQuad& quad);
 
+// The composite program variant for one frame's values.
+CompositeVariant compositeVariant(const CompositeUniforms& values);
+
 // The composite into the host framebuffer over the viewport, replacing what
-// is there: blending, depth test and culling off.
-void drawComposite(GLuint hostFramebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
+// is there: blending, depth test and culling off. The program is the frame's
+// variant from programs; false, with nothing drawn, when it does not compile.
+bool drawComposite(GLuint hostFramebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
                    GLuint sceneTexture, GLuint glowTexture, GLuint videoTexture, const CompositeUniforms& values,
-                   ffglex::FFGLShader& composite, const ffglex::FFGLScreenQuad& quad);
+                   CompositePrograms& programs, const ffglex::FFGLScreenQuad& quad);
 
 }  // namespace pl

@@ -21,6 +21,7 @@ packages=(
   dpkg-dev                # apt-get source: the static dependencies are built from Debian's sources
   g++-mingw-w64-x86-64-posix  # the Windows plug-in and host, cross-compiled
   wine wine64 xvfb xauth  # running the Windows tests, with OpenGL through a virtual X display
+  glmark2-x11 glmark2-data  # the peer of bench/peer_bench.sh (its Stanford bunny scenes)
 )
 
 # Sources of the libraries linked statically into the plug-in (Debian ships

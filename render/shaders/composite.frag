@@ -2,6 +2,12 @@
 // The finished frame: the model image over the chosen background, with glow,
 // flash, chromatic split, glitch, opacity and the screen texture, written
 // into the host's framebuffer. Inputs and output are premultiplied RGBA.
+//
+// The pipeline compiles it once per combination of background, screen
+// texture and the effects that may be on (render/composite_programs.cpp):
+// those are then #defined, an effect that cannot show to its "off" value, so
+// a pixel runs only the code of its look. Without the defines it is the
+// generic program, which reads them all as uniforms.
 
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
@@ -10,22 +16,30 @@ uniform sampler2D uScene;
 uniform sampler2D uGlow;
 uniform sampler2D uVideo;
 uniform vec2 uVideoMaxUV;  // part of the host's texture the video fills
+#ifndef PL_SPECIALISED
 uniform int uBackground;   // 0 transparent, 1 opaque black, 2 the input video
+uniform int uTex;          // screen texture look, 0 none
+uniform int uTexWhole;     // 1 on the whole frame, 0 on the model only
+#endif
+#ifndef uHasGlow
 uniform int uHasGlow;
+#endif
 uniform float uGlowAmount;
 uniform float uOpacity;
 uniform float uFlash;
+#ifndef uRGBSplit
 uniform float uRGBSplit;
+#endif
+#ifndef uGlitch
 uniform float uGlitch;
+#endif
 uniform float uGlitchSeed;
 uniform vec2 uRes;         // output size in pixels
 
-// Screen texture (look, strength, scale, clock, model only or whole frame).
-uniform int uTex;
+// Screen texture strength, scale and clock.
 uniform float uTexAmt;
 uniform float uTexScale;
 uniform float uTexTime;
-uniform int uTexWhole;
 
 float maxOf(vec3 v) {
     return max(v.r, max(v.g, v.b));

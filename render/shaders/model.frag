@@ -4,6 +4,13 @@
 // shading in one of ten render modes, then this copy's hue turn.
 // Output is premultiplied RGBA.
 //
+// The model pass compiles this stage once per combination of choices in use
+// (render/model_programs.cpp): each choice below is then #defined to its value
+// and the amounts that are off to their "off" value, so a fragment runs only
+// the code its look needs (the software rasteriser runs both sides of a
+// branch on a uniform). Without those defines it is the generic program, which
+// reads every choice as a uniform.
+//
 // Sections: inputs and uniforms; colour helpers; video mapping; material UV
 // and logo; studio environment; normal map; wire edge; main.
 
@@ -20,15 +27,29 @@ flat in float vHue;
 
 layout(location = 0) out vec4 fragColor;
 
-uniform float uHueShift;
+#ifndef PL_SPECIALISED
 uniform int uMode;        // 0 shaded, 1 flat, 2 wireframe, 3 hidden wire, 4 shaded + wire,
                           // 5 points, 6 chrome, 7 X-ray, 8 normals, 9 unlit
 uniform int uPoints;
 uniform int uSurface;     // 0 material, 1 colour, 2 gradient, 3 rainbow
 uniform int uVideoOn;
+uniform int uVideoMap;    // 0 auto, 1 UV, 2 box, 3 planar, 4 spherical, 5 screen, 6 front
+uniform int uLogoOn;
+uniform int uTint;        // 1 on parts named for the Iris Color
+uniform int uHasBaseTex;
+uniform int uHasEmissiveTex;
+uniform int uHasNormalTex;
+uniform int uHasMRTex;
+uniform int uHasOcclusionTex;
+#endif
+// 0 when no copy is turned in hue and the beat turns no colour.
+#ifndef PL_HUE
+#define PL_HUE 1
+#endif
+
+uniform float uHueShift;
 uniform int uMatte;
 uniform int uVideoGlow;
-uniform int uVideoMap;    // 0 auto, 1 UV, 2 box, 3 planar, 4 spherical, 5 screen, 6 front
 uniform sampler2D uVideo;
 uniform vec2 uVideoMaxUV;
 uniform vec2 uViewport;
@@ -44,32 +65,33 @@ uniform float uAmbient;
 uniform float uGloss;
 uniform float uRim;
 uniform float uTintHue;
-uniform int uTint;
+#ifndef uPhase
 uniform float uPhase;
+#endif
 
 // Material.
 uniform vec4 uBaseColor;
-uniform int uHasBaseTex;
 uniform sampler2D uBaseTex;
 uniform vec3 uEmissive;
-uniform int uHasEmissiveTex;
 uniform sampler2D uEmissiveTex;
+#ifndef uMetallic
 uniform float uMetallic;
+#endif
 uniform float uRoughness;
-uniform int uHasNormalTex;
 uniform sampler2D uNormalTex;     // tangent space, +Y up
 uniform float uNormalScale;
-uniform int uHasMRTex;
 uniform sampler2D uMRTex;         // G roughness, B metallic
-uniform int uHasOcclusionTex;
 uniform sampler2D uOcclusionTex;  // R
 uniform float uOcclusionStrength;
+#ifndef uAlphaCutoff
 uniform float uAlphaCutoff;       // < 0: no cutoff
+#endif
 uniform vec4 uUVXform;            // scale u, scale v, offset u, offset v
+#ifndef uUVRot
 uniform float uUVRot;
+#endif
 
 // Logo.
-uniform int uLogoOn;
 uniform sampler2D uLogo;
 uniform vec4 uLogoRect;           // minU, minV, maxU, maxV
 uniform float uLogoAspect;        // physical width / height of the rectangle
@@ -385,7 +407,9 @@ void main() {
     vec4 colour = shade();
     // 15. The copy's Hue Spread offset plus Bass Color; exactly 0 leaves the
     // colour untouched.
+#if PL_HUE
     float h = vHue + uHueShift;
     if (abs(h) > 0.0001) colour.rgb = clamp(hueRotate(colour.rgb, h), vec3(0.0), vec3(colour.a));
+#endif
     fragColor = colour;
 }

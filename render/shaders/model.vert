@@ -3,6 +3,9 @@
 // matrix, shattering into shards (explode, scatter, shard spin, shrink,
 // stagger), twist, wobble, and the placement of this instance's copy.
 //
+// As in model.frag, a specialised program #defines the choices below and the
+// deformations that are off, so a vertex runs only the steps in use.
+//
 // Sections: inputs and uniforms; hashing; simplex noise; rotations; main.
 
 // Vertex records (52 bytes) and skin records (24 bytes) of the GPU model.
@@ -33,26 +36,40 @@ uniform mat3 uFitNodeN;
 uniform mat4 uUser;
 uniform mat3 uUserN;
 uniform mat4 uViewProj;
+#ifndef PL_SPECIALISED
 uniform int uSkinned;
+uniform int uPoints;
+uniform int uPointPrim;
+#endif
 uniform sampler2D uJointTex;  // row 0: joint j = texels 4j..4j+3, matrix columns
 uniform sampler2D uInstTex;   // row 0: copy i = texels 5i..5i+3 columns, 5i+4 (hue, seed)
 uniform int uFaceBase;
-uniform int uPoints;
-uniform int uPointPrim;
+#ifndef uExplode
 uniform float uExplode;
+#endif
 uniform int uExplodeMode;     // 0 normals, 1 radial, 2 random, 3 crumble
 uniform float uScatter;
 uniform float uShardSpin;
+#ifndef uShrink
 uniform float uShrink;
+#endif
 uniform float uStagger;
 uniform int uStaggerBy;       // 0 random, 1 bottom up, 2 top down, 3 inside out
+#ifndef uTwist
 uniform float uTwist;
+#endif
+#ifndef uWobble
 uniform float uWobble;
+#endif
 uniform float uWobbleFreq;
 uniform float uWobbleTime;
 uniform float uPointSize;     // pixels at 1080 output lines
 uniform float uResScale;      // output height / 1080
 uniform float uCamDist;
+// 1 when the only copy stands in place (identity placement, no hue, seed 0).
+#ifndef PL_ONE_COPY
+#define PL_ONE_COPY 0
+#endif
 
 const float kPi = 3.14159265;
 
@@ -176,12 +193,17 @@ void main() {
     vObjNormal = n;
 
     // 3. This copy's placement, hue offset and seed.
+#if PL_ONE_COPY
+    mat4 placement = mat4(1.0);
+    vec4 copyValues = vec4(0.0);
+#else
     int texel = gl_InstanceID * 5;
     mat4 placement = mat4(texelFetch(uInstTex, ivec2(texel, 0), 0),
                           texelFetch(uInstTex, ivec2(texel + 1, 0), 0),
                           texelFetch(uInstTex, ivec2(texel + 2, 0), 0),
                           texelFetch(uInstTex, ivec2(texel + 3, 0), 0));
     vec4 copyValues = texelFetch(uInstTex, ivec2(texel + 4, 0), 0);
+#endif
     vHue = copyValues.x;
     float seed = copyValues.y;
 
