@@ -15,9 +15,12 @@ namespace {
 constexpr float kWireTargetError = 0.08f;
 constexpr size_t kSloppyMinIndices = 450000;  // a second exact attempt would be too slow above this
 // Lists this large are first thinned by clustering to this many times the
-// target: the exact simplifier then works on tens of thousands of triangles
-// instead of millions, and its result keeps the same density and shape.
+// target (and, when that result folds, to 4 and 16 times more): the exact
+// simplifier then works on tens of thousands of triangles instead of
+// millions, and its result keeps the same density and shape.
 constexpr size_t kClusteredTargets = 16;
+constexpr size_t kClusteredTargetsFinest = 256;
+constexpr uint64_t kUndershootShare = 4;  // a clustered result under a quarter of the target is refused
 constexpr size_t kFoldedShare = 200;  // one flat fold in this many triangles: the clustered result is refused
 constexpr int kMaxFlipPasses = 6;
 constexpr double kFlipAngleSum = 3.1416926;  // pi plus a margin of 1e-4
@@ -211,17 +214,22 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea) {
 std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
                                       const std::vector<float>& positions, uint64_t target) {
     const bool large = validTriangles.size() >= kSloppyMinIndices;
-    if (large && validTriangles.size() / 3 > 2 * kClusteredTargets * target) {
+    // Coarse grids first; each finer one keeps more of the surface's turns
+    // for the exact simplifier to choose from.
+    for (uint64_t clustered = kClusteredTargets; clustered <= kClusteredTargetsFinest; clustered *= 4) {
+        if (!large || validTriangles.size() / 3 <= 2 * clustered * target) break;
         std::vector<uint32_t> thinned =
-            simplifyWelded(clusterTriangles(validTriangles, positions, kClusteredTargets * target), positions, target,
-                           true);
+            simplifyWelded(clusterTriangles(validTriangles, positions, clustered * target), positions, target, true);
         // The exact simplifier leaves a few folds on its own (here up to one
         // in 500 triangles); many more mean flat regions (terraces, panels)
-        // came out of the clustered list folded, and the whole list keeps them
-        // clean. Nothing left (a list too noisy even for the grid fallback at
-        // this size) also sends it to the whole list.
-        if (!thinned.empty() && flatFolds(thinned, positions) * kFoldedShare <= thinned.size() / 3) return thinned;
+        // or a noisy scan came out of the clustered list folded, and a finer
+        // grid, or at last the whole list, keeps them clean. Far fewer
+        // triangles than asked for (none at all, or the grid fallback
+        // collapsing a list too noisy for it) also move on.
+        const size_t kept = thinned.size() / 3;
+        if (kept * kUndershootShare >= target && flatFolds(thinned, positions) * kFoldedShare <= kept) return thinned;
     }
+    // The whole list: the most working memory (about 150 bytes a triangle).
     return simplifyWelded(validTriangles, positions, target, large);
 }
 
