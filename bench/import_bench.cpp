@@ -6,7 +6,7 @@
 //   import_bench [--data DIR] [benchmark flags]
 //   import_bench --read-once FORMAT FILE     (used internally for the memory figure)
 #include "import/imported_model.h"
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 #include "import/obj_reader.h"
 #include "import/ply_reader.h"
 #include "import/stl_reader.h"

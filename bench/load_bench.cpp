@@ -22,7 +22,7 @@
 #include "large_models.h"
 
 #include "host/egl_context.h"
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 #include "host/instance.h"
 #include "host/plugin_library.h"
 #include "host/render_target.h"

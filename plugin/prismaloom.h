@@ -22,7 +22,7 @@
 #include "ffgl/ffglex/screen_quad.h"
 #include "ffgl/ffglex/shader.h"
 #include "ffgl/plugin_base.h"
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 #include "model/animation.h"
 #include "model/gpu_model.h"
 #include "model/model_slot.h"

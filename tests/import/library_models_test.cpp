@@ -1,7 +1,7 @@
 // The built-in library models load through the plug-in's own loader and carry
 // the tags their generator scripts promise (video screens, logo spots,
 // hollows, tinted parts, skinned animations) at a sensible triangle budget.
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // model drawn by a fresh instance.
 #include "host/gl_context.h"
 #include "host/render_target.h"
-#include "import/model_loader_testing.h"
+#include "loading/model_loader_testing.h"
 #include "plugin/param_table.h"
 #include "plugin/prismaloom.h"
 #include "support/gltf_file.h"

@@ -1,8 +1,8 @@
 // Helper process for the loader's exit test: starts a slow load, queues a
 // second one, and returns from main while the first is still running.
 //   loader_exit_probe SLOW_FILE QUEUED_FILE MARKER_FILE
-#include "import/model_loader.h"
-#include "import/model_loader_testing.h"
+#include "loading/model_loader.h"
+#include "loading/model_loader_testing.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Reading and building one model file, in one go or in the loader's two steps.
 // Every failure becomes a model that carries its message.
 #include "import/model_import.h"
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 
 #include <new>
 

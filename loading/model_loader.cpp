@@ -12,12 +12,12 @@
 // this code can go away, so a load in progress finishes first and queued jobs
 // are abandoned. On Windows the DLL stays loaded once the threads ran instead
 // (import/module_lifetime.h), and the loader is never destroyed.
-#include "import/model_loader.h"
+#include "loading/model_loader.h"
 #include "import/file_system.h"
 #include "import/module_lifetime.h"
 #include "import/thread_name.h"
 
-#include "import/model_loader_testing.h"
+#include "loading/model_loader_testing.h"
 
 #include <condition_variable>
 #include <deque>

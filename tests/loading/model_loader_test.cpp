@@ -1,8 +1,8 @@
 // The background loader with real files on disk. Hooks hold the worker inside
 // a load, or the helper before a model's derived sets, where a test needs
 // requests to arrive while it is busy.
-#include "import/model_loader.h"
-#include "import/model_loader_testing.h"
+#include "loading/model_loader.h"
+#include "loading/model_loader_testing.h"
 
 #include <gtest/gtest.h>
 
