@@ -86,6 +86,8 @@ std::string ModelVariant::defines() const {
     addOff(out, phaseOn, "uPhase", "0.0");
     addOff(out, alphaCutoffOn, "uAlphaCutoff", "-1.0");
     addOff(out, explodeOn, "uExplode", "0.0");
+    // Stagger only delays the explode: with none, it moves nothing either.
+    addOff(out, explodeOn, "uStagger", "0.0");
     addOff(out, shrinkOn, "uShrink", "0.0");
     addOff(out, twistOn, "uTwist", "0.0");
     addOff(out, wobbleOn, "uWobble", "0.0");

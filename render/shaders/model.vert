@@ -53,7 +53,9 @@ uniform float uShardSpin;
 #ifndef uShrink
 uniform float uShrink;
 #endif
+#ifndef uStagger
 uniform float uStagger;
+#endif
 uniform int uStaggerBy;       // 0 random, 1 bottom up, 2 top down, 3 inside out
 #ifndef uTwist
 uniform float uTwist;
