@@ -8,6 +8,8 @@
 #include "host/egl_context.h"
 #include "model/gpu_model.h"
 #include "render/gl_fixture.h"
+#include "render/model_programs.h"
+#include "render/program_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -94,33 +96,7 @@ protected:
         instanceTexture = makeTexture(GL_RGBA32F, 5 * kMaxCopies, GL_FLOAT, nullptr);
         setCopies({kIdentity4}, {0.0f});
 
-        program.Use();
-        const char* samplers[] = {"uBaseTex", "uEmissiveTex", "uVideo",        "uJointTex", "uInstTex",
-                                  "uNormalTex", "uMRTex",     "uOcclusionTex", "uLogo"};
-        for (int unit = 0; unit < 9; ++unit) program.Set(samplers[unit], unit);
-        program.SetMatrix4("uFitNode", kIdentity4.data());
-        program.SetMatrix4("uUser", kIdentity4.data());
-        program.SetMatrix4("uViewProj", kIdentity4.data());
-        setMatrix3("uFitNodeN", kIdentity3);
-        setMatrix3("uUserN", kIdentity3);
-        program.Set("uCamPos", 0.0f, 0.0f, 10.0f);
-        program.Set("uLightDir", 0.0f, 0.0f, 1.0f);
-        program.Set("uMode", 9);
-        program.Set("uBaseColor", 1.0f, 1.0f, 1.0f, 1.0f);
-        program.Set("uColor", 1.0f, 0.0f, 0.0f, 1.0f);
-        program.Set("uWireColor", 1.0f, 1.0f, 1.0f, 1.0f);
-        program.Set("uWireWidth", 3.0f);
-        program.Set("uVideoMaxUV", 1.0f, 1.0f);
-        program.Set("uViewport", float(kSize), float(kSize));
-        program.Set("uAmbient", 0.3f);
-        program.Set("uGloss", 0.5f);
-        program.Set("uRoughness", 0.6f);
-        program.Set("uAlphaCutoff", -1.0f);
-        program.Set("uUVXform", 1.0f, 1.0f, 0.0f, 0.0f);
-        program.Set("uLogoMargin", 1.0f);
-        program.Set("uPointSize", 6.0f);
-        program.Set("uResScale", 1.0f);
-        program.Set("uCamDist", 1.0f);
+        configure(program);
         glUseProgram(0);
     }
 
@@ -131,6 +107,37 @@ protected:
         program.FreeGLResources();
         target.reset();
         GlFixture::TearDown();
+    }
+
+    // The set-up's uniform values in shader (left in use).
+    void configure(ffglex::FFGLShader& shader) {
+        shader.Use();
+        const char* samplers[] = {"uBaseTex", "uEmissiveTex", "uVideo",        "uJointTex", "uInstTex",
+                                  "uNormalTex", "uMRTex",     "uOcclusionTex", "uLogo"};
+        for (int unit = 0; unit < 9; ++unit) shader.Set(samplers[unit], unit);
+        shader.SetMatrix4("uFitNode", kIdentity4.data());
+        shader.SetMatrix4("uUser", kIdentity4.data());
+        shader.SetMatrix4("uViewProj", kIdentity4.data());
+        setMatrix3(shader, "uFitNodeN", kIdentity3);
+        setMatrix3(shader, "uUserN", kIdentity3);
+        shader.Set("uCamPos", 0.0f, 0.0f, 10.0f);
+        shader.Set("uLightDir", 0.0f, 0.0f, 1.0f);
+        shader.Set("uMode", 9);
+        shader.Set("uBaseColor", 1.0f, 1.0f, 1.0f, 1.0f);
+        shader.Set("uColor", 1.0f, 0.0f, 0.0f, 1.0f);
+        shader.Set("uWireColor", 1.0f, 1.0f, 1.0f, 1.0f);
+        shader.Set("uWireWidth", 3.0f);
+        shader.Set("uVideoMaxUV", 1.0f, 1.0f);
+        shader.Set("uViewport", float(kSize), float(kSize));
+        shader.Set("uAmbient", 0.3f);
+        shader.Set("uGloss", 0.5f);
+        shader.Set("uRoughness", 0.6f);
+        shader.Set("uAlphaCutoff", -1.0f);
+        shader.Set("uUVXform", 1.0f, 1.0f, 0.0f, 0.0f);
+        shader.Set("uLogoMargin", 1.0f);
+        shader.Set("uPointSize", 6.0f);
+        shader.Set("uResScale", 1.0f);
+        shader.Set("uCamDist", 1.0f);
     }
 
     static GLuint makeTexture(GLenum format, int width, GLenum type, const void* data) {
@@ -144,8 +151,9 @@ protected:
         return texture;
     }
 
-    void setMatrix3(const char* name, const float* columns) {
-        glUniformMatrix3fv(program.FindUniform(name), 1, GL_FALSE, columns);
+    void setMatrix3(const char* name, const float* columns) { setMatrix3(program, name, columns); }
+    static void setMatrix3(ffglex::FFGLShader& shader, const char* name, const float* columns) {
+        glUniformMatrix3fv(shader.FindUniform(name), 1, GL_FALSE, columns);
     }
 
     // Placement matrix and hue offset per copy, the instance texture's layout.
@@ -176,11 +184,12 @@ protected:
     }
 
     // Clears to transparent and draws the uploaded record, blending off.
-    void draw(GLenum mode = GL_TRIANGLES, int copies = 1) {
+    void draw(GLenum mode = GL_TRIANGLES, int copies = 1) { drawWith(program, mode, copies); }
+    void drawWith(ffglex::FFGLShader& shader, GLenum mode = GL_TRIANGLES, int copies = 1) {
         target->bind();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        program.Use();
+        shader.Use();
         GLuint units[9] = {whiteTexture, whiteTexture, whiteTexture, whiteTexture, instanceTexture,
                            normalTexture, whiteTexture, whiteTexture, whiteTexture};
         if (gpu.jointTextureCount() > 0) units[3] = gpu.jointTexture(0);
@@ -394,6 +403,87 @@ TEST_F(ModelShaderTest, skinningMovesVerticesByTheirJointsMatrix) {
         draw();
         EXPECT_EQ(at(0.0f, 0.0f)[3], skinned ? 0 : 255) << "skinned " << skinned;
         EXPECT_EQ(at(0.5f, 0.0f)[3], skinned ? 255 : 0) << "skinned " << skinned;
+    }
+}
+
+// A look's specialised program (its choices and the amounts that are off
+// built in) draws exactly what the generic program draws with the same values
+// as uniforms: the frames a host sees must not change with the program.
+TEST_F(ModelShaderTest, specialisedProgramsDrawWhatTheGenericProgramDraws) {
+    std::vector<ModelVertex> records;
+    addQuad(records, -0.8f, -0.7f, 0.2f, 0.5f, 0, 1.0f, {200, 120, 40, 255});
+    addQuad(records, 0.1f, -0.2f, 0.9f, 0.9f, 1, -1.0f, {40, 160, 220, 200});
+    upload(records);
+
+    struct Case {
+        std::string name;
+        ModelVariant variant;
+    };
+    std::vector<Case> cases;
+    for (int32_t mode = 0; mode <= 9; ++mode) {
+        ModelVariant v;
+        v.mode = mode;
+        v.surface = mode % 4;
+        v.points = mode == 5;
+        v.oneCopy = mode % 2 == 0;
+        v.metallicOn = v.uvRotOn = v.phaseOn = v.alphaCutoffOn = v.hueOn = false;
+        v.explodeOn = v.shrinkOn = v.twistOn = v.wobbleOn = false;
+        cases.push_back({"mode " + std::to_string(mode), v});
+    }
+    for (int32_t map : {0, 2, 4, 5}) {
+        ModelVariant v = cases[0].variant;
+        v.videoOn = true;
+        v.videoMap = map;
+        v.surface = 0;
+        cases.push_back({"video map " + std::to_string(map), v});
+    }
+    // Every amount on: the program reads them all as uniforms, as the generic one does.
+    ModelVariant allOn = cases[6].variant;  // Chrome
+    allOn.oneCopy = false;
+    allOn.metallicOn = allOn.uvRotOn = allOn.phaseOn = allOn.alphaCutoffOn = allOn.hueOn = true;
+    allOn.explodeOn = allOn.shrinkOn = allOn.twistOn = allOn.wobbleOn = true;
+    cases.push_back({"Chrome with every amount on", allOn});
+
+    const std::pair<const char*, float> amounts[] = {{"uExplode", 0.3f}, {"uStagger", 0.3f}, {"uShrink", 0.2f},
+                                                     {"uTwist", 0.4f},   {"uWobble", 0.2f},  {"uWobbleFreq", 2.0f},
+                                                     {"uHueShift", 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModelVariant& v = c.variant;
+        const bool on = v.explodeOn;
+        const GLenum primitive = v.points ? GL_POINTS : GL_TRIANGLES;
+
+        configure(program);
+        program.Set("uMode", v.mode);
+        program.Set("uSurface", v.surface);
+        program.Set("uPoints", v.points ? 1 : 0);
+        program.Set("uVideoOn", v.videoOn ? 1 : 0);
+        program.Set("uVideoMap", v.videoMap);
+        program.Set("uRim", 0.5f);
+        for (const auto& [name, value] : amounts) program.Set(name, on ? value : 0.0f);
+        drawWith(program, primitive);
+        const std::vector<uint8_t> generic = pixels;
+
+        ffglex::FFGLShader special;
+        const std::string defines = v.defines();
+        ASSERT_EQ(special.Compile(withDefines(shaders::kModelVertex, defines).c_str(),
+                                  withDefines(shaders::kModelFragment, defines).c_str()),
+                  FF_SUCCESS)
+            << special.GetLog();
+        configure(special);
+        special.Set("uRim", 0.5f);
+        if (on)
+            for (const auto& [name, value] : amounts) special.Set(name, value);
+        drawWith(special, primitive);
+        special.FreeGLResources();
+
+        int covered = 0, worst = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            worst = std::max(worst, std::abs(int(pixels[i]) - int(generic[i])));
+            if (i % 4 == 3) covered += generic[i] > 0;
+        }
+        EXPECT_GT(covered, v.points ? 16 : 256) << "the model shows";
+        EXPECT_LE(worst, 1) << "largest channel difference";
     }
 }
 
