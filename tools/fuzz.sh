@@ -61,8 +61,9 @@ if [ "$mode" = replay ]; then
   exit $status
 fi
 
-# The last value libFuzzer printed for a "name: value" field, or "?".
-last_field() { grep -o "$1 *[0-9]*" "$2" | tail -1 | grep -o '[0-9]*$' || echo "?"; }
+# The last value libFuzzer printed for a "name: value" field, or "?". The log
+# may hold raw bytes of inputs the target printed: read it as text anyway.
+last_field() { grep -a -o "$1 *[0-9]*" "$2" | tail -1 | grep -o '[0-9]*$' || echo "?"; }
 
 for target in "${targets[@]}"; do
   work="build-fuzz/corpus/$target"
