@@ -22,6 +22,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace pl {
@@ -49,6 +51,24 @@ void writeSlowStl(const fs::path& path, uint32_t facets) {
 fs::path tempFile(const char* suffix) {
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
     return fs::temp_directory_path() / ("prismaloom-unload-" + std::to_string(stamp) + suffix);
+}
+
+// Waits, at most 5 s, until a thread of this process carries name (Linux
+// names the plug-in's worker threads; elsewhere this returns at once).
+void waitForThreadNamed(const char* name) {
+#if defined(__linux__)
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+#else
+    (void)name;
+#endif
 }
 
 double secondsSince(Clock::time_point start) {
@@ -109,12 +129,13 @@ protected:
     }
 
     // An instance sets the file parameter index to path `sets` times, the
-    // background work gets `settle` to get going, and the instance goes. The
-    // settle time must stay well under the work's own length: the model
+    // background work gets `settle` to get going (from when its thread,
+    // named worker, exists, where threads are named), and the instance goes.
+    // The settle time must stay well under the work's own length: the model
     // loader has become fast enough to finish a big file in a few tenths of a
     // second, and work that is over leaves nothing to wait for.
     static void startWork(FFPlugMainFunc plugMain, FFUInt32 index, const std::string& path, int sets,
-                          std::chrono::milliseconds settle) {
+                          std::chrono::milliseconds settle, const char* worker = nullptr) {
         const FFGLViewportStruct viewport{0, 0, 64, 64};
         FFInstanceID instance = plugMain(FF_INSTANTIATE_GL, ffMixedFromPointer(&viewport), nullptr).PointerValue;
         ASSERT_NE(instance, nullptr);
@@ -123,6 +144,7 @@ protected:
         set.NewParameterValue = ffMixedFromPointer(path.c_str());
         for (int i = 0; i < sets; ++i)
             ASSERT_EQ(plugMain(FF_SET_PARAMETER, ffMixedFromPointer(&set), instance).UIntValue, FF_SUCCESS);
+        if (worker) waitForThreadNamed(worker);
         std::this_thread::sleep_for(settle);
         ASSERT_EQ(plugMain(FF_DEINSTANTIATE_GL, ffMixedFromUInt(0), instance).UIntValue, FF_SUCCESS);
     }
@@ -136,13 +158,13 @@ protected:
     // FF_DEINITIALISE. Each round gets a file of its own: a plug-in that
     // stayed loaded may still hold the first one in its cache.
     static void unloadMidWork(FFUInt32 index, const std::string (&paths)[2], int sets, const char* work,
-                              std::chrono::milliseconds settle) {
+                              std::chrono::milliseconds settle, const char* worker = nullptr) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             void* module = nullptr;
             FFPlugMainFunc plugMain = load(module);
             ASSERT_NE(plugMain, nullptr);
-            startWork(plugMain, index, paths[round], sets, settle);
+            startWork(plugMain, index, paths[round], sets, settle, worker);
 
             const auto start = Clock::now();
             {
@@ -165,7 +187,7 @@ protected:
 TEST_F(Unload, UnloadWhileALoadRunsWaitsForItAndLoadsAgain) {
     const std::string models[2] = {host::utf8FromPath(tempFile("-1.stl")), host::utf8FromPath(tempFile("-2.stl"))};
     for (const std::string& model : models) writeSlowStl(host::pathFromUtf8(model), 600000);
-    unloadMidWork(kModelFile, models, 1, "load", std::chrono::milliseconds(30));
+    unloadMidWork(kModelFile, models, 1, "load", std::chrono::milliseconds(30), "pl-loader");
     for (const std::string& model : models) fs::remove(host::pathFromUtf8(model));
 }
 
@@ -193,7 +215,7 @@ TEST_F(Unload, UnloadWithoutDeinitialiseMidLoadNeitherCrashesNorHangs) {
     void* module = nullptr;
     FFPlugMainFunc plugMain = load(module);
     ASSERT_NE(plugMain, nullptr);
-    startWork(plugMain, kModelFile, host::utf8FromPath(model), 1, std::chrono::milliseconds(30));
+    startWork(plugMain, kModelFile, host::utf8FromPath(model), 1, std::chrono::milliseconds(30), "pl-loader");
 
     const auto start = Clock::now();
     {
