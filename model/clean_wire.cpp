@@ -172,19 +172,28 @@ std::vector<uint32_t> simplifyWelded(const std::vector<uint32_t>& list, const st
     return result;
 }
 
+// Each edge's first two uses (corner t * 3 + k is the edge facing corner k of
+// triangle t) and how often it is used, counting up to 3.
+void recordEdgeUses(const std::vector<uint32_t>& triangles, EdgeUseMap& edges) {
+    const size_t triangleCount = triangles.size() / 3;
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* v = &triangles[t * 3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            EdgeUseMap::Entry& e = edges.at(edgeKey(v[(k + 1) % 3], v[(k + 2) % 3]));
+            const uint32_t use = uint32_t(t * 3 + k);
+            if (e.uses == 0) e.first = use;
+            else if (e.uses == 1) e.second = use;
+            e.uses = std::min<uint32_t>(e.uses + 1, 3);
+        }
+    }
+}
+
 // Edges between two triangles that lie in one plane facing apart: where the
 // simplifier folded a flat region over itself, which a wire shows as stray edges.
 size_t flatFolds(const std::vector<uint32_t>& triangles, const std::vector<float>& positions) {
     const size_t triangleCount = triangles.size() / 3;
     EdgeUseMap edges(triangleCount * 3 + 1);
-    for (size_t t = 0; t < triangleCount; ++t)
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t* v = &triangles[t * 3];
-            EdgeUseMap::Entry& e = edges.at(edgeKey(v[(k + 1) % 3], v[(k + 2) % 3]));
-            if (e.uses == 0) e.first = uint32_t(t * 3 + k);
-            else if (e.uses == 1) e.second = uint32_t(t * 3 + k);
-            e.uses = std::min<uint32_t>(e.uses + 1, 3);
-        }
+    recordEdgeUses(triangles, edges);
     auto normalOf = [&](uint32_t use) {
         const uint32_t* v = &triangles[use / 3 * 3];
         return unitNormal(vertexAt(positions, v[0]), vertexAt(positions, v[1]), vertexAt(positions, v[2]));
@@ -243,16 +252,7 @@ size_t flipEdgesTowardDelaunay(std::vector<uint32_t>& triangles, const std::vect
 
     for (int pass = 0; pass < kMaxFlipPasses; ++pass) {
         edges.clear();
-        for (size_t t = 0; t < triangleCount; ++t) {
-            const uint32_t* tri = &triangles[t * 3];
-            for (uint32_t k = 0; k < 3; ++k) {
-                EdgeUseMap::Entry& e = edges.at(edgeKey(tri[(k + 1) % 3], tri[(k + 2) % 3]));
-                const uint32_t use = uint32_t(t * 3 + k);
-                if (e.uses == 0) e.first = use;
-                else if (e.uses == 1) e.second = use;
-                e.uses = std::min<uint32_t>(e.uses + 1, 3);
-            }
-        }
+        recordEdgeUses(triangles, edges);
         std::fill(touched.begin(), touched.end(), uint8_t(0));
 
         // Candidates in triangle order, each shared edge visited from its first user.

@@ -22,9 +22,10 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea);
 // else an empty list. Lists of 450,000 indices or more, when over 32 times the
 // target, are first thinned by vertex clustering toward 16 times the target
 // (wire_clustering.h), a fraction of the exact simplifier's time on millions
-// of triangles; when that result is empty or has flat regions folded over
-// themselves (more than one in 200 triangles in one plane with a neighbour
-// facing apart), the whole list is simplified instead.
+// of triangles. A thinned result under a quarter of the target, or with flat
+// regions folded over themselves (more than one in 200 triangles in one plane
+// with a neighbour facing apart), is refused: the list is clustered again 4
+// and then 16 times finer, and at last the whole list is simplified.
 std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
                                       const std::vector<float>& positions, uint64_t target);
 

@@ -204,9 +204,11 @@ std::vector<uint32_t> clusterTriangles(const std::vector<uint32_t>& triangles, c
         orientations[number] |= c[1] < c[2] ? 1 : 2;
     }
     std::vector<uint32_t> kept;
+    kept.reserve(distinct.size() * 3);
     for (size_t i = 0; i < distinct.size(); ++i) {
         if (orientations[i] == 3) continue;
-        kept.insert(kept.end(), {representative[distinct[i].a], representative[distinct[i].b], representative[distinct[i].c]});
+        const CellTriple& c = distinct[i];
+        kept.insert(kept.end(), {representative[c.a], representative[c.b], representative[c.c]});
     }
     return kept;
 }

@@ -86,7 +86,6 @@ void setFrameUniforms(const SceneSetup& scene, const ModelPassFrame& frame, cons
     glUniform1f(u.pointSize, frame.pointSize);
     glUniform1f(u.resScale, frame.resScale);
     glUniform1f(u.camDist, frame.camDist);
-    glUniform1i(u.mode, scene.renderMode);
     glUniform2f(u.viewport, static_cast<float>(frame.width), static_cast<float>(frame.height));
     glUniform4fv(u.color, 1, scene.color);
     glUniform4fv(u.color2, 1, scene.color2);
@@ -114,11 +113,6 @@ void setMaterialUniforms(const ImportedMaterial* material, bool useMaterial, boo
         const GLuint mr = gpu.modelTexture(material->metallicRoughnessTexture);
         const GLuint occlusion = gpu.modelTexture(material->occlusionTexture);
         glUniform4fv(u.baseColor, 1, material->baseColorFactor);
-        glUniform1i(u.hasBaseTex, base != 0);
-        glUniform1i(u.hasEmissiveTex, emissive != 0);
-        glUniform1i(u.hasNormalTex, normal != 0);
-        glUniform1i(u.hasMRTex, mr != 0);
-        glUniform1i(u.hasOcclusionTex, occlusion != 0);
         bindUnit(kUnitBase, orWhite(base, frame.whiteTexture));
         bindUnit(kUnitEmissive, orWhite(emissive, frame.whiteTexture));
         bindUnit(kUnitNormal, normal ? normal : frame.flatNormalTexture);
@@ -130,18 +124,12 @@ void setMaterialUniforms(const ImportedMaterial* material, bool useMaterial, boo
         glUniform1f(u.normalScale, material->normalScale);
         glUniform1f(u.occlusionStrength, material->occlusionStrength);
         glUniform1f(u.alphaCutoff, material->alphaCutoff);
-        glUniform1i(u.tint, material->tint ? 1 : 0);
         glUniform4f(u.uvXform, material->uvScale[0], material->uvScale[1], material->uvOffset[0],
                     material->uvOffset[1]);
         glUniform1f(u.uvRot, material->uvRotation);
         return;
     }
     glUniform4f(u.baseColor, 1.0f, 1.0f, 1.0f, 1.0f);
-    glUniform1i(u.hasBaseTex, 0);
-    glUniform1i(u.hasEmissiveTex, 0);
-    glUniform1i(u.hasNormalTex, 0);
-    glUniform1i(u.hasMRTex, 0);
-    glUniform1i(u.hasOcclusionTex, 0);
     bindUnit(kUnitBase, frame.whiteTexture);
     bindUnit(kUnitEmissive, frame.whiteTexture);
     bindUnit(kUnitNormal, frame.flatNormalTexture);
@@ -153,7 +141,6 @@ void setMaterialUniforms(const ImportedMaterial* material, bool useMaterial, boo
     glUniform1f(u.normalScale, 1.0f);
     glUniform1f(u.occlusionStrength, 1.0f);
     glUniform1f(u.alphaCutoff, -1.0f);
-    glUniform1i(u.tint, 0);
     glUniform4f(u.uvXform, 1.0f, 1.0f, 0.0f, 0.0f);
     glUniform1f(u.uvRot, 0.0f);
 }
@@ -194,7 +181,7 @@ ModelVariant variantOf(int32_t mode, bool points, bool pointSet, bool videoOn, i
     v.shrinkOn = frame.shrink != 0.0f;
     v.twistOn = frame.twist != 0.0f;
     v.wobbleOn = frame.wobbleOn;
-    v.oneCopy = frame.oneCopy && frame.copyCount <= 1;
+    v.oneCopy = frame.oneCopy;
     return v;
 }
 
@@ -329,20 +316,11 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
             normalMatrixOf(fitNode, fitNodeN);
             glUniformMatrix4fv(u.fitNode, 1, GL_FALSE, fitNode.m);
             glUniformMatrix3fv(u.fitNodeN, 1, GL_FALSE, fitNodeN);
-            glUniform1i(u.skinned, skinned ? 1 : 0);
             bindUnit(kUnitJoints, skinned ? jointTexture : frame.whiteTexture);
 
             glUniform1i(u.faceBase, faceBase);
-            glUniform1i(u.points, points ? 1 : 0);
-            glUniform1i(u.pointPrim, pointSet ? 1 : 0);
-            glUniform1i(u.videoOn, videoOn ? 1 : 0);
             glUniform1i(u.matte, hollow ? 1 : 0);
             glUniform1i(u.videoGlow, material && videoOn && !videoEverywhere && !plain ? 1 : 0);
-            glUniform1i(u.surface, (useMaterial || hollow) ? 0 : scene.surface);
-
-            glUniform1i(u.videoMap, videoMap);
-
-            glUniform1i(u.logoOn, logoOn ? 1 : 0);
             if (logoOn) {
                 glUniform4fv(u.logoRect, 1, record.uvRect);
                 glUniform1f(u.logoAspect, record.uvAspect);

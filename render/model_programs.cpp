@@ -36,20 +36,17 @@ void ModelUniforms::lookUp(GLuint program) {
     scatter = at("uScatter"); shardSpin = at("uShardSpin"); shrink = at("uShrink"); stagger = at("uStagger");
     staggerBy = at("uStaggerBy"); twist = at("uTwist"); wobble = at("uWobble"); wobbleFreq = at("uWobbleFreq");
     wobbleTime = at("uWobbleTime"); pointSize = at("uPointSize"); resScale = at("uResScale");
-    camDist = at("uCamDist"); mode = at("uMode"); viewport = at("uViewport"); color = at("uColor");
+    camDist = at("uCamDist"); viewport = at("uViewport"); color = at("uColor");
     color2 = at("uColor2"); wireColor = at("uWireColor"); wireWidth = at("uWireWidth"); cycle = at("uCycle");
     time = at("uTime"); camPos = at("uCamPos"); lightDir = at("uLightDir"); ambient = at("uAmbient");
     gloss = at("uGloss"); rim = at("uRim"); phase = at("uPhase"); tintHue = at("uTintHue");
     videoMaxUV = at("uVideoMaxUV");
-    fitNode = at("uFitNode"); fitNodeN = at("uFitNodeN"); skinned = at("uSkinned"); faceBase = at("uFaceBase");
-    points = at("uPoints"); pointPrim = at("uPointPrim"); videoOn = at("uVideoOn"); matte = at("uMatte");
-    videoGlow = at("uVideoGlow"); surface = at("uSurface"); videoMap = at("uVideoMap"); logoOn = at("uLogoOn");
-    logoRect = at("uLogoRect"); logoAspect = at("uLogoAspect"); logoMargin = at("uLogoMargin");
-    baseColor = at("uBaseColor"); hasBaseTex = at("uHasBaseTex"); emissive = at("uEmissive");
-    hasEmissiveTex = at("uHasEmissiveTex"); metallic = at("uMetallic"); roughness = at("uRoughness");
-    hasNormalTex = at("uHasNormalTex"); normalScale = at("uNormalScale"); hasMRTex = at("uHasMRTex");
-    hasOcclusionTex = at("uHasOcclusionTex"); occlusionStrength = at("uOcclusionStrength");
-    alphaCutoff = at("uAlphaCutoff"); tint = at("uTint"); uvXform = at("uUVXform"); uvRot = at("uUVRot");
+    fitNode = at("uFitNode"); fitNodeN = at("uFitNodeN"); faceBase = at("uFaceBase"); matte = at("uMatte");
+    videoGlow = at("uVideoGlow"); logoRect = at("uLogoRect"); logoAspect = at("uLogoAspect");
+    logoMargin = at("uLogoMargin"); baseColor = at("uBaseColor"); emissive = at("uEmissive");
+    metallic = at("uMetallic"); roughness = at("uRoughness"); normalScale = at("uNormalScale");
+    occlusionStrength = at("uOcclusionStrength"); alphaCutoff = at("uAlphaCutoff"); uvXform = at("uUVXform");
+    uvRot = at("uUVRot");
 }
 
 uint32_t ModelVariant::key() const {

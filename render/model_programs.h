@@ -17,23 +17,23 @@
 namespace pl {
 
 // Uniform locations of a model program, looked up once after it links
-// (-1 for a uniform the program does not use).
+// (-1 for a uniform the program does not use). The record's choices (mode,
+// surface, video, logo, material maps, points, skinning) are built into each
+// program, so they have none.
 struct ModelUniforms {
     // Per frame.
     GLint viewProj = -1, user = -1, userN = -1, jointTex = -1, instTex = -1, hueShift = -1;
     GLint baseTex = -1, emissiveTex = -1, video = -1, normalTex = -1, mrTex = -1, occlusionTex = -1, logo = -1;
     GLint logoTexAspect = -1, logoSize = -1, explode = -1, explodeMode = -1, scatter = -1, shardSpin = -1;
     GLint shrink = -1, stagger = -1, staggerBy = -1, twist = -1, wobble = -1, wobbleFreq = -1, wobbleTime = -1;
-    GLint pointSize = -1, resScale = -1, camDist = -1, mode = -1, viewport = -1, color = -1, color2 = -1;
+    GLint pointSize = -1, resScale = -1, camDist = -1, viewport = -1, color = -1, color2 = -1;
     GLint wireColor = -1, wireWidth = -1, cycle = -1, time = -1, camPos = -1, lightDir = -1, ambient = -1;
     GLint gloss = -1, rim = -1, phase = -1, tintHue = -1, videoMaxUV = -1;
     // Per record.
-    GLint fitNode = -1, fitNodeN = -1, skinned = -1, faceBase = -1, points = -1, pointPrim = -1;
-    GLint videoOn = -1, matte = -1, videoGlow = -1, surface = -1, videoMap = -1;
-    GLint logoOn = -1, logoRect = -1, logoAspect = -1, logoMargin = -1;
-    GLint baseColor = -1, hasBaseTex = -1, emissive = -1, hasEmissiveTex = -1, metallic = -1, roughness = -1;
-    GLint hasNormalTex = -1, normalScale = -1, hasMRTex = -1, hasOcclusionTex = -1, occlusionStrength = -1;
-    GLint alphaCutoff = -1, tint = -1, uvXform = -1, uvRot = -1;
+    GLint fitNode = -1, fitNodeN = -1, faceBase = -1, matte = -1, videoGlow = -1;
+    GLint logoRect = -1, logoAspect = -1, logoMargin = -1;
+    GLint baseColor = -1, emissive = -1, metallic = -1, roughness = -1, normalScale = -1, occlusionStrength = -1;
+    GLint alphaCutoff = -1, uvXform = -1, uvRot = -1;
 
     // Looks every location up in program (linked). [GL thread]
     void lookUp(GLuint program);
