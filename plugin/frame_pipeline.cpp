@@ -241,10 +241,13 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.oneCopy = oneCopyInPlace(scratch.copies, copyCount);
     pl::drawModelPass(*model, *gpu, scene, pass, graphics.modelPrograms);
 
-    // 16. Resolve: the resolve texture is the frame's scene texture from here.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, graphics.targets.sceneFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, graphics.targets.resolveFramebuffer());
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // 16. Resolve: the resolve texture is the frame's scene texture from here
+    // (single-sampled, the model pass drew into it already).
+    if (graphics.targets.needsResolve()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, graphics.targets.sceneFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, graphics.targets.resolveFramebuffer());
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLuint sceneTexture = graphics.targets.resolveTexture();
 

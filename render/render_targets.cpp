@@ -86,18 +86,14 @@ bool RenderTargets::ensure(int32_t width, int32_t height, int32_t samples) {
     samples_ = samples;
     glowWidth_ = std::max(width / 4, 1);
     glowHeight_ = std::max(height / 4, 1);
-    colorRenderbuffer_ = createRenderbuffer(GL_RGBA8, width, height, samples);
+    // Single-sampled, the model pass draws straight into the resolve texture:
+    // a resolve would only copy it.
+    if (samples > 0) colorRenderbuffer_ = createRenderbuffer(GL_RGBA8, width, height, samples);
     depthRenderbuffer_ = createRenderbuffer(GL_DEPTH_COMPONENT24, width, height, samples);
 
     bool complete = false;
     {
-        // Creates the scene framebuffer bound; the host's bindings come back at the end.
-        glGenFramebuffers(1, &sceneFramebuffer_);
-        ffglex::ScopedFBOBinding restoreBindings(sceneFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
-        complete = boundFramebufferComplete();
-
+        ffglex::ScopedFBOBinding restoreBindings(0);
         glActiveTexture(GL_TEXTURE0);
         struct TextureTarget {
             GLuint& framebuffer;
@@ -109,11 +105,22 @@ bool RenderTargets::ensure(int32_t width, int32_t height, int32_t samples) {
             {glowFramebuffers_[0], glowTextures_[0], glowWidth_, glowHeight_},
             {glowFramebuffers_[1], glowTextures_[1], glowWidth_, glowHeight_},
         };
+        complete = true;
         for (const TextureTarget& target : targets) {
             target.texture = createColorTexture(target.width, target.height, GL_RGBA8, GL_UNSIGNED_BYTE);
             target.framebuffer = createTextureFramebuffer(target.texture);
             if (complete) complete = boundFramebufferComplete();
         }
+
+        glGenFramebuffers(1, &sceneFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+        if (colorRenderbuffer_) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer_);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_, 0);
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
+        if (complete) complete = boundFramebufferComplete();
     }
 
     if (complete) return true;

@@ -72,11 +72,14 @@ public:
     // when the size changed.
     bool takeSnapshot(FadeSnapshot& snapshot, float fadeSeconds) const;
 
-    // The scene target the model pass draws into.
+    // The scene target the model pass draws into. Single-sampled, its colour
+    // is the resolve texture itself and there is no colour renderbuffer (0).
     GLuint sceneFramebuffer() const { return sceneFramebuffer_; }
     GLuint colorRenderbuffer() const { return colorRenderbuffer_; }
+    // Whether the scene must be resolved (blitted) into the resolve texture.
+    bool needsResolve() const { return colorRenderbuffer_ != 0; }
     GLuint depthRenderbuffer() const { return depthRenderbuffer_; }
-    // The resolved scene: the frame's scene texture after the resolve blit.
+    // The resolved scene: the frame's scene texture after the resolve blit (if any).
     GLuint resolveFramebuffer() const { return resolveFramebuffer_; }
     GLuint resolveTexture() const { return resolveTexture_; }
     // Glow targets A (0) and B (1), glowWidth() x glowHeight().

@@ -36,6 +36,17 @@ bool framebufferComplete(GLuint framebuffer) {
     return complete;
 }
 
+// The renderbuffer or texture name at a framebuffer's colour attachment 0.
+GLuint attachedColor(GLuint framebuffer) {
+    GLint previous = glInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return static_cast<GLuint>(name);
+}
+
 // Every framebuffer, renderbuffer and texture name the targets hold, by kind
 // (each kind has its own name space).
 struct TargetNames {
@@ -151,10 +162,20 @@ TEST_F(RenderTargetsTest, TargetsHaveTheirFormatsAndSizes) {
         EXPECT_EQ(targets.glowHeight(), c.glowHeight);
 
         EXPECT_TRUE(framebufferComplete(targets.sceneFramebuffer()));
-        EXPECT_EQ(renderbufferParameter(targets.colorRenderbuffer(), GL_RENDERBUFFER_INTERNAL_FORMAT), GL_RGBA8);
+        // Single-sampled, the scene draws straight into the resolve texture.
+        EXPECT_EQ(targets.needsResolve(), c.samples > 0);
+        EXPECT_EQ(attachedColor(targets.sceneFramebuffer()),
+                  c.samples > 0 ? targets.colorRenderbuffer() : targets.resolveTexture());
+        std::vector<GLuint> renderbuffers = {targets.depthRenderbuffer()};
+        if (c.samples > 0) {
+            EXPECT_EQ(renderbufferParameter(targets.colorRenderbuffer(), GL_RENDERBUFFER_INTERNAL_FORMAT), GL_RGBA8);
+            renderbuffers.push_back(targets.colorRenderbuffer());
+        } else {
+            EXPECT_EQ(targets.colorRenderbuffer(), 0u);
+        }
         EXPECT_EQ(renderbufferParameter(targets.depthRenderbuffer(), GL_RENDERBUFFER_INTERNAL_FORMAT),
                   GL_DEPTH_COMPONENT24);
-        for (GLuint rb : {targets.colorRenderbuffer(), targets.depthRenderbuffer()}) {
+        for (GLuint rb : renderbuffers) {
             EXPECT_EQ(renderbufferParameter(rb, GL_RENDERBUFFER_WIDTH), c.width);
             EXPECT_EQ(renderbufferParameter(rb, GL_RENDERBUFFER_HEIGHT), c.height);
             // The driver may give more samples than asked, never fewer, and none for 0.
