@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <string_view>
 
 namespace pl {
 namespace {
@@ -58,7 +59,39 @@ void describeSkinVertex() {
                           byteOffset(offsetof(SkinVertex, weights)));
 }
 
-GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std::vector<SkinVertex>& skin) {
+// Whether vertex buffers may read the built model's own arrays in place: a
+// software rasteriser that can wrap client memory (GL_AMD_pinned_memory)
+// draws from system memory anyway, so a copy would only cost the time to
+// allocate and fill it (about a second for 300 MB on a busy machine) and the
+// memory twice over. A hardware driver gets copies: its vertex fetch from
+// pinned system memory would be slow.
+bool clientMemoryDrawable() {
+    if (!epoxy_has_gl_extension("GL_AMD_pinned_memory")) return false;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string_view name(renderer);
+    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+}
+
+// Gives the bound array buffer its contents: the caller's memory itself when
+// pin is set and the driver takes it (the memory must then outlive the
+// buffer), a copy otherwise. True when pinned.
+bool storeArray(GLuint buffer, const void* data, size_t bytes, bool pin) {
+    if (pin) {
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, static_cast<GLsizeiptr>(bytes), const_cast<void*>(data),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+        if (glGetError() == GL_NO_ERROR) return true;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    return false;
+}
+
+GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std::vector<SkinVertex>& skin,
+                             bool pin, bool& pinned) {
     GpuVertexSet set;
     if (vertices.empty()) return set;
     // The built model keeps skin records parallel to the vertices or leaves them out.
@@ -70,15 +103,13 @@ GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std
     ffglex::ScopedVAOBinding vaoBinding(set.vertexArray);
     {
         ffglex::ScopedVBOBinding vboBinding(set.vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ModelVertex)),
-                     vertices.data(), GL_STATIC_DRAW);
+        pinned |= storeArray(set.vertexBuffer, vertices.data(), vertices.size() * sizeof(ModelVertex), pin);
         describeModelVertex();
     }
     if (!skin.empty()) {
         glGenBuffers(1, &set.skinBuffer);
         ffglex::ScopedVBOBinding vboBinding(set.skinBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(SkinVertex)), skin.data(),
-                     GL_STATIC_DRAW);
+        pinned |= storeArray(set.skinBuffer, skin.data(), skin.size() * sizeof(SkinVertex), pin);
         describeSkinVertex();
     }
     return set;
@@ -113,11 +144,13 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
     model_ = std::move(model);
     glActiveTexture(GL_TEXTURE0);
 
+    pinVertices_ = !copyVertices_ && clientMemoryDrawable();
     primitives_.resize(model_->primitives.size());
     for (size_t i = 0; i < model_->primitives.size(); ++i) {
         const BuiltPrimitive& record = model_->primitives[i];
-        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices);
+        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices, pinVertices_, pinned_);
     }
+    if (pinned_) bufferMemory_ = model_;
     lateSetsPending_ = true;
     takeLateSets();
 
@@ -135,9 +168,11 @@ void GpuModel::takeLateSets() {
     lateSetsPending_ = false;
     for (size_t i = 0; i < primitives_.size(); ++i) {
         const DerivedSets* sets = model_->derivedSetsOf(i);
-        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices);
-        primitives_[i].pointCloud = createVertexSet(sets->pointVertices, sets->pointSkinVertices);
+        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices, pinVertices_, pinned_);
+        primitives_[i].pointCloud =
+            createVertexSet(sets->pointVertices, sets->pointSkinVertices, pinVertices_, pinned_);
     }
+    if (pinned_) bufferMemory_ = model_;
 }
 
 void GpuModel::release() {
@@ -153,6 +188,13 @@ void GpuModel::release() {
     for (GLuint& texture : jointTextures_)
         if (texture) glDeleteTextures(1, &texture);
     jointTextures_.clear();
+    if (bufferMemory_) {
+        // Buffers that read the model's arrays in place are gone; the driver
+        // finishes any work still reading them before the arrays may go.
+        glFinish();
+        bufferMemory_.reset();
+    }
+    pinned_ = false;
     model_.reset();
     lateSetsPending_ = false;
 }

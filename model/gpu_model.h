@@ -56,6 +56,9 @@ struct GpuPrimitive {
 class GpuModel final : public ModelSlot {
 public:
     GpuModel() = default;
+    // copyVertices: always copy the vertex records into the buffers, even on
+    // a software rasteriser that could read them in place.
+    explicit GpuModel(bool copyVertices) : copyVertices_(copyVertices) {}
     ~GpuModel() override = default;  // no GL here; see release()
     GpuModel(const GpuModel&) = delete;
     GpuModel& operator=(const GpuModel&) = delete;
@@ -66,7 +69,8 @@ public:
 
     // Releases the current contents, then builds vertex arrays, model textures
     // and (empty) joint textures from model: the derived sets too when they
-    // exist already. Leaves texture unit 0 active and no vertex array, array
+    // exist already. On a software rasteriser with GL_AMD_pinned_memory the
+    // vertex buffers read the model's arrays in place (no copy). Leaves texture unit 0 active and no vertex array, array
     // buffer or texture bound; unpack alignment is 4 afterwards. Something was
     // uploaded exactly when current() is non-null afterwards.
     // [GL thread] Allocates; runs only when the model changes.
@@ -79,7 +83,8 @@ public:
     void takeLateSets() override;
 
     // Drops the model reference without deleting GL objects (the next upload
-    // or release deletes them), so that the next frame uploads again.
+    // or release deletes them), so that the next frame uploads again. Buffers
+    // that read the model's arrays in place keep those alive until then.
     // [GL thread, makes no GL call]
     void forget() override {
         model_.reset();
@@ -87,7 +92,9 @@ public:
     }
 
     // Deletes every buffer, vertex array and texture, empties the lists and
-    // drops the model reference. [GL thread] Safe on an empty object.
+    // drops the model reference; when buffers read the model's arrays in
+    // place, first waits for the driver to finish with them (glFinish).
+    // [GL thread] Safe on an empty object.
     void release();
 
     // Writes a skin's joint matrices (column-major 4x4, one per joint) into its
@@ -95,6 +102,9 @@ public:
     // the skin has no joint texture or matrices is empty. Leaves no texture bound
     // on the active unit. [GL thread, every frame] Allocates nothing.
     void uploadJoints(int skinIndex, std::span<const Matrix4> matrices);
+
+    // Whether some vertex buffer reads the model's arrays in place.
+    bool readsModelInPlace() const { return pinned_; }
 
     // Read access for the model pass.
     // Per draw record, in the model's order (empty when nothing is uploaded).
@@ -109,6 +119,13 @@ public:
 private:
     std::shared_ptr<const BuiltModel> model_;
     bool lateSetsPending_ = false;  // the model's derived sets are still to be uploaded
+    // On a software rasteriser the vertex buffers may wrap the model's own
+    // arrays instead of copying them (pinned_: some do); bufferMemory_ then
+    // keeps the model alive until those buffers are deleted.
+    bool copyVertices_ = false;
+    bool pinVertices_ = false;
+    bool pinned_ = false;
+    std::shared_ptr<const BuiltModel> bufferMemory_;
     std::vector<GpuPrimitive> primitives_;
     std::vector<GLuint> modelTextures_;
     std::vector<GLuint> jointTextures_;

@@ -142,11 +142,26 @@ size_t nameCount(const HeldNames& names) {
 
 using GpuModelTest = GlFixture;
 
-TEST_F(GpuModelTest, EveryVertexSetHasTheModelProgramsLayoutAndItsRecords) {
+// Whether this driver lets vertex buffers read client memory in place.
+bool driverReadsInPlace() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return epoxy_has_gl_extension("GL_AMD_pinned_memory") && renderer &&
+           (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
+class GpuModelLayoutTest : public GlFixture, public ::testing::WithParamInterface<bool> {};
+
+// Both ways of filling the buffers: copies, and (on a software rasteriser)
+// the model's own arrays.
+INSTANTIATE_TEST_SUITE_P(BufferFill, GpuModelLayoutTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& fill) { return fill.param ? "Copied" : "InPlaceWherePossible"; });
+
+TEST_P(GpuModelLayoutTest, EveryVertexSetHasTheModelProgramsLayoutAndItsRecords) {
     const auto cube = buildShape(kShapeCube);
     ASSERT_TRUE(cube);
-    GpuModel gpu;
+    GpuModel gpu(GetParam());
     gpu.upload(cube);
+    EXPECT_EQ(gpu.readsModelInPlace(), !GetParam() && driverReadsInPlace());
     ASSERT_EQ(gpu.current(), cube);
     ASSERT_EQ(gpu.primitives().size(), cube->primitives.size());
 
@@ -358,6 +373,32 @@ TEST_F(GpuModelTest, UploadingAgainReplacesEveryObject) {
     // A leak of the first upload would leave some of its names alive here.
     EXPECT_EQ(liveCount(first), 0u);
     EXPECT_EQ(liveCount(second), 0u);
+}
+
+TEST_F(GpuModelTest, BuffersThatReadTheModelInPlaceKeepItUntilTheyAreDeleted) {
+    if (!driverReadsInPlace()) GTEST_SKIP() << "this driver gets copies";
+    auto model = std::make_shared<BuiltModel>(*buildShape(kShapeCube));
+    const std::weak_ptr<const BuiltModel> watch = model;
+    GpuModel gpu;
+    gpu.upload(model);
+    ASSERT_TRUE(gpu.readsModelInPlace());
+
+    // The buffer is the record array itself: a change there reads back.
+    ModelVertex& first = model->primitives[0].vertices[0];
+    first.position[0] = 1234.5f;
+    float position[3] = {};
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.primitives()[0].main.vertexBuffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof position, position);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(position[0], 1234.5f);
+
+    // Forgotten (a new context), the model outlives its buffers until they are deleted.
+    model.reset();
+    gpu.forget();
+    EXPECT_FALSE(watch.expired());
+    gpu.release();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(gpu.readsModelInPlace());
 }
 
 TEST_F(GpuModelTest, ForgetDropsTheModelButKeepsItsObjectsUntilRelease) {
