@@ -5,6 +5,8 @@
 // window; elements with lists and text data go value by value.
 #include "import/ply_data.h"
 
+#include "import/large_buffers.h"
+
 #include "import/ply_values.h"
 
 #include <algorithm>
@@ -180,15 +182,15 @@ public:
 
     void reserveVertices(uint64_t count) {
         const size_t total = mesh_.positions.size() / 3 + static_cast<size_t>(count);
-        mesh_.positions.reserve(total * 3);
-        if (attributes_.normals) mesh_.normals.reserve(total * 3);
-        if (attributes_.uvs) mesh_.uvs.reserve(total * 2);
-        if (attributes_.colors) mesh_.colors.reserve(total);
+        reserveLarge(mesh_.positions, total * 3);
+        if (attributes_.normals) reserveLarge(mesh_.normals, total * 3);
+        if (attributes_.uvs) reserveLarge(mesh_.uvs, total * 2);
+        if (attributes_.colors) reserveLarge(mesh_.colors, total);
     }
     void reserveTriangles(uint64_t count) {
         const size_t total = mesh_.edgeFlags.size() + static_cast<size_t>(count);
-        mesh_.indices.reserve(total * 3);
-        mesh_.edgeFlags.reserve(total);
+        reserveLarge(mesh_.indices, total * 3);
+        reserveLarge(mesh_.edgeFlags, total);
     }
 
     void appendVertex(const double* slots) {

@@ -6,6 +6,7 @@
 #include "import/stl_reader.h"
 
 #include "import/byte_order.h"
+#include "import/large_buffers.h"
 #include "import/stl_reader_bytes.h"
 #include "import/text_number.h"
 
@@ -52,6 +53,7 @@ bool isBinary(const uint8_t* sniff, uint64_t size) {
 bool readBinary(ByteStream& in, std::vector<float>& positions) {
     const uint32_t triangles = loadLittleU32(in.data() + 80);
     in.consume(kBinaryHeaderBytes);
+    reserveLarge(positions, size_t(triangles) * 9);
     positions.resize(size_t(triangles) * 9);
     float* out = positions.data();
     for (uint32_t left = triangles; left > 0;) {
