@@ -5,6 +5,7 @@
 
 #include "model/picture_texture.h"
 
+#include "ffgl/ffglex/gl_errors.h"
 #include "ffgl/ffglex/scoped_bindings.h"
 #include "ffgl/ffglex/textures.h"
 
@@ -83,8 +84,7 @@ bool storeArray(GLuint buffer, const void* data, size_t bytes, bool pin) {
                      GL_STATIC_DRAW);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
         if (glGetError() == GL_NO_ERROR) return true;
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        ffglex::DrainGlErrors();
     }
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
     return false;
@@ -145,12 +145,13 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
     glActiveTexture(GL_TEXTURE0);
 
     pinVertices_ = !copyVertices_ && clientMemoryDrawable();
+    bool pinned = false;
     primitives_.resize(model_->primitives.size());
     for (size_t i = 0; i < model_->primitives.size(); ++i) {
         const BuiltPrimitive& record = model_->primitives[i];
-        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices, pinVertices_, pinned_);
+        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices, pinVertices_, pinned);
     }
-    if (pinned_) bufferMemory_ = model_;
+    if (pinned) bufferMemory_ = model_;
     lateSetsPending_ = true;
     takeLateSets();
 
@@ -166,13 +167,13 @@ void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
 void GpuModel::takeLateSets() {
     if (!lateSetsPending_ || !model_ || model_->derivedSetsPending()) return;
     lateSetsPending_ = false;
+    bool pinned = false;
     for (size_t i = 0; i < primitives_.size(); ++i) {
         const DerivedSets* sets = model_->derivedSetsOf(i);
-        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices, pinVertices_, pinned_);
-        primitives_[i].pointCloud =
-            createVertexSet(sets->pointVertices, sets->pointSkinVertices, pinVertices_, pinned_);
+        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices, pinVertices_, pinned);
+        primitives_[i].pointCloud = createVertexSet(sets->pointVertices, sets->pointSkinVertices, pinVertices_, pinned);
     }
-    if (pinned_) bufferMemory_ = model_;
+    if (pinned) bufferMemory_ = model_;
 }
 
 void GpuModel::release() {
@@ -194,7 +195,6 @@ void GpuModel::release() {
         glFinish();
         bufferMemory_.reset();
     }
-    pinned_ = false;
     model_.reset();
     lateSetsPending_ = false;
 }

@@ -70,8 +70,9 @@ public:
     // Releases the current contents, then builds vertex arrays, model textures
     // and (empty) joint textures from model: the derived sets too when they
     // exist already. On a software rasteriser with GL_AMD_pinned_memory the
-    // vertex buffers read the model's arrays in place (no copy). Leaves texture unit 0 active and no vertex array, array
-    // buffer or texture bound; unpack alignment is 4 afterwards. Something was
+    // vertex buffers read the model's arrays in place (no copy). Leaves
+    // texture unit 0 active and no vertex array, array buffer or texture
+    // bound; unpack alignment is 4 afterwards. Something was
     // uploaded exactly when current() is non-null afterwards.
     // [GL thread] Allocates; runs only when the model changes.
     void upload(std::shared_ptr<const BuiltModel> model) override;
@@ -104,7 +105,7 @@ public:
     void uploadJoints(int skinIndex, std::span<const Matrix4> matrices);
 
     // Whether some vertex buffer reads the model's arrays in place.
-    bool readsModelInPlace() const { return pinned_; }
+    bool readsModelInPlace() const { return bufferMemory_ != nullptr; }
 
     // Read access for the model pass.
     // Per draw record, in the model's order (empty when nothing is uploaded).
@@ -120,11 +121,10 @@ private:
     std::shared_ptr<const BuiltModel> model_;
     bool lateSetsPending_ = false;  // the model's derived sets are still to be uploaded
     // On a software rasteriser the vertex buffers may wrap the model's own
-    // arrays instead of copying them (pinned_: some do); bufferMemory_ then
-    // keeps the model alive until those buffers are deleted.
+    // arrays instead of copying them (pinVertices_); when some do,
+    // bufferMemory_ keeps the model alive until those buffers are deleted.
     bool copyVertices_ = false;
     bool pinVertices_ = false;
-    bool pinned_ = false;
     std::shared_ptr<const BuiltModel> bufferMemory_;
     std::vector<GpuPrimitive> primitives_;
     std::vector<GLuint> modelTextures_;

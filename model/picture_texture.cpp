@@ -1,5 +1,6 @@
 #include "model/picture_texture.h"
 
+#include "ffgl/ffglex/gl_errors.h"
 #include "ffgl/ffglex/scoped_bindings.h"
 
 #include <algorithm>
@@ -10,16 +11,10 @@ namespace {
 
 constexpr float kAnisotropyCap = 8.0f;
 
-// Drains the error queue; bounded so that a lost context cannot keep us here.
-void drainGlErrors() {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
-
 }  // namespace
 
 float maxAnisotropy() {
-    drainGlErrors();
+    ffglex::DrainGlErrors();
     float maximum = 1.0f;
     if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
@@ -27,7 +22,7 @@ float maxAnisotropy() {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &value);
         if (glGetError() == GL_NO_ERROR && value >= 1.0f) maximum = value;
     }
-    drainGlErrors();
+    ffglex::DrainGlErrors();
     return maximum;
 }
 

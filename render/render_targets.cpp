@@ -2,6 +2,7 @@
 // targets, the trail pair on first use, and the Model Fade snapshot.
 #include "render/render_targets.h"
 
+#include "ffgl/ffglex/gl_errors.h"
 #include "ffgl/ffglex/scoped_bindings.h"
 #include "ffgl/ffglex/textures.h"
 #include "ffgl/log.h"
@@ -11,11 +12,6 @@
 
 namespace pl {
 namespace {
-
-void drainGlErrors() {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-}
 
 void deleteFramebuffer(GLuint& framebuffer) {
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
@@ -127,7 +123,7 @@ bool RenderTargets::ensure(int32_t width, int32_t height, int32_t samples) {
     ffgl::log("Prismaloom: framebuffer setup failed");
     release();
     // Our failed storage calls must not read as the host's errors.
-    drainGlErrors();
+    ffglex::DrainGlErrors();
     return false;
 }
 
@@ -154,7 +150,7 @@ bool RenderTargets::ensureTrailBuffers() {
         deleteFramebuffer(trailFramebuffers_[i]);
         ffglex::DeleteTexture(trailTextures_[i]);
     }
-    drainGlErrors();
+    ffglex::DrainGlErrors();
     return false;
 }
 
