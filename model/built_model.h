@@ -53,13 +53,23 @@ uint32_t packNormal1010102(float x, float y, float z);
 // most 1e-6 become (1, 0, 0, 0).
 SkinVertex makeSkinVertex(const uint16_t joints[4], const float weights[4]);
 
+// What decides whether a triangle primitive's back faces can ever be seen.
+struct SurfaceClosure {
+    bool closedOutward = false;  // closed, consistently wound, every part enclosing volume
+    bool opaqueColors = false;   // no vertex colour with alpha below 255
+    float center[3] = {0.0f, 0.0f, 0.0f};  // mesh-space sphere around every vertex
+    float radius = 0.0f;
+};
+
 // The two sets derived from a triangle primitive's surface for the wireframe
 // and points looks. Either may be empty: the main set then serves in its place.
+// The closure comes with them, measured on the loader's side.
 struct DerivedSets {
     std::vector<ModelVertex> wireVertices;    // clean wire
     std::vector<SkinVertex> wireSkinVertices;
     std::vector<ModelVertex> pointVertices;   // sampled surface points
     std::vector<SkinVertex> pointSkinVertices;
+    SurfaceClosure closure;
 };
 
 // One draw record. Its own derived sets (the base) are filled by a build done

@@ -4,6 +4,7 @@
 #include "model/model_build.h"
 
 #include "import/name_tags.h"
+#include "model/closed_surface.h"
 #include "model/model_bounds.h"
 #include "model/node_transforms.h"
 #include "model/uv_rect.h"
@@ -254,8 +255,11 @@ DerivedSets ModelBuild::deriveSets(size_t i) const {
     sampling.placement = surveys_[i].placement;
     if (surveys_[i].indicesAllValid) {
         deriveWireAndPoints(mesh, mesh.indices, sampling, sets);
+        sets.closure = measureClosure(mesh, mesh.indices);
     } else {
-        deriveWireAndPoints(mesh, validTriangleList(mesh), sampling, sets);
+        const std::vector<uint32_t> triangles = validTriangleList(mesh);
+        deriveWireAndPoints(mesh, triangles, sampling, sets);
+        sets.closure = measureClosure(mesh, triangles);
     }
     return sets;
 }

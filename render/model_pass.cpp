@@ -3,6 +3,7 @@
 #include "render/model_pass.h"
 
 #include "model/node_transforms.h"
+#include "render/hidden_back_faces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,30 @@ void bindUnit(GLint unit, GLuint texture) {
 }
 
 GLuint orWhite(GLuint texture, GLuint white) { return texture ? texture : white; }
+
+// Modes whose fragments are depth-tested and write depth (no wire-only pass, no
+// additive X-ray, no dots), so a nearer opaque face wins every pixel.
+bool depthResolvedMode(int32_t mode) {
+    return mode == 0 || mode == 1 || mode == 4 || mode == 6 || mode == 8 || mode == 9;
+}
+
+// Whether every fragment of a record drawn from its main set is opaque (alpha
+// exactly 1, nothing discarded) for the colour source it shows. surface is the
+// program's surface value (0: the material or plain white, times vertex colours).
+bool opaqueFragments(const ImportedMaterial* material, bool useMaterial, int32_t surface,
+                     const SurfaceClosure& closure, const SceneSetup& scene) {
+    if (useMaterial && material) {
+        return material->baseColorFactor[3] >= 1.0f && !material->blend && material->alphaCutoff < 0.0f &&
+               material->baseColorTexture < 0 && closure.opaqueColors;
+    }
+    switch (surface) {
+        case 0: return closure.opaqueColors;
+        case 1: return scene.color[3] >= 1.0f;
+        case 2: return scene.color[3] >= 1.0f && scene.color2[3] >= 1.0f;
+        case 3: return true;
+        default: return false;
+    }
+}
 
 float emissiveSum(const ImportedMaterial& m) {
     return m.emissiveFactor[0] + m.emissiveFactor[1] + m.emissiveFactor[2];
@@ -242,6 +267,11 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
     const auto gpuPrimitives = gpu.primitives();
     const size_t recordCount = std::min(model.primitives.size(), gpuPrimitives.size());
 
+    // Back faces may be left out only when nothing moves the triangles apart
+    // and the one copy stands in place; each record then checks the rest.
+    const bool cullableFrame = depthResolvedMode(mode) && frame.oneCopy && !frame.explodeOn && !frame.wobbleOn &&
+                               frame.shrink == 0.0f && frame.twist == 0.0f;
+
     const int firstPass = mode == kModeHiddenWire ? -1 : 0;
     for (int pass = firstPass; pass <= 1; ++pass) {
         glColorMask(pass >= 0, pass >= 0, pass >= 0, pass >= 0);
@@ -293,9 +323,9 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 if (videoMap != 0 && !videoEverywhere && record.screen != 0) videoMap = 0;
             }
 
-            const ModelVariant variant =
-                variantOf(mode, points, pointSet, videoOn, videoMap, (useMaterial || hollow) ? 0 : scene.surface,
-                          logoOn, skinned, useMaterial ? material : nullptr, gpu, frame);
+            const int32_t surface = (useMaterial || hollow) ? 0 : scene.surface;
+            const ModelVariant variant = variantOf(mode, points, pointSet, videoOn, videoMap, surface, logoOn,
+                                                   skinned, useMaterial ? material : nullptr, gpu, frame);
             const ModelPrograms::Program program = programs.get(variant);
             if (program.id == 0) continue;
             const ModelUniforms& u = *program.uniforms;
@@ -329,7 +359,15 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
 
             setMaterialUniforms(material, useMaterial, materialSurface, gpu, frame, u);
 
-            if (frame.doubleSided || points) {
+            bool cull = !frame.doubleSided && !points;
+            if (!cull && cullableFrame && pass == 0 && !points && !skinned && !videoOn && !logoOn &&
+                set == &gpuPrimitives[r].main) {
+                // Double Sided, but the back faces cannot show anyway.
+                const DerivedSets* derived = model.derivedSetsOf(r);
+                cull = derived && opaqueFragments(material, useMaterial, surface, derived->closure, scene) &&
+                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene);
+            }
+            if (!cull) {
                 glDisable(GL_CULL_FACE);
             } else {
                 glEnable(GL_CULL_FACE);

@@ -287,8 +287,8 @@ SceneSetup computeScene(const BuiltModel& model, const SceneParams& params, cons
     const float worldUp[3] = {0.0f, 1.0f, 0.0f};
     Matrix4 view = lookAtMatrix(eye, target, worldUp);
     float aspect = inputs.viewportWidth / inputs.viewportHeight;
-    Matrix4 projection =
-        perspectiveMatrix(params.fieldOfView, aspect, std::max(0.02f * distance, 0.01f), distance + 60.0f);
+    scene.nearPlane = std::max(0.02f * distance, 0.01f);
+    Matrix4 projection = perspectiveMatrix(params.fieldOfView, aspect, scene.nearPlane, distance + 60.0f);
     scene.viewProjection = multiply(projection, view);
     std::copy(eye, eye + 3, scene.cameraPosition);
 

@@ -62,6 +62,7 @@ struct SceneSetup {
     float userNormalMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // uUserN, 3x3 column-major
     Matrix4 fitMatrix;
     Matrix4 viewProjection;         // uViewProj
+    float nearPlane = 0.01f;        // the projection's near distance
     float cameraPosition[3] = {0.0f, 0.0f, 0.0f};  // uCamPos
     float lightDirection[3] = {0.0f, 1.0f, 0.0f};  // uLightDir, unit length
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};     // uColor, RGBA
