@@ -17,9 +17,10 @@ ImportedMesh cubeMesh() {
     for (const Face& face : kFaces) {
         const uint32_t base = static_cast<uint32_t>(mesh.positions.size() / 3);
         for (uint32_t i = 0; i < kSide; ++i) {
-            const float s = 2.0f * static_cast<float>(i) / 6.0f - 1.0f;
+            // Symmetric about 0, so that faces meeting at an edge agree exactly.
+            const float s = static_cast<float>(2 * static_cast<int>(i) - 6) / 6.0f;
             for (uint32_t j = 0; j < kSide; ++j) {
-                const float t = 2.0f * static_cast<float>(j) / 6.0f - 1.0f;
+                const float t = static_cast<float>(2 * static_cast<int>(j) - 6) / 6.0f;
                 addVertex(mesh, face.n + t * face.u + s * face.v, face.n, static_cast<float>(j) / 6.0f,
                           1.0f - static_cast<float>(i) / 6.0f);
             }

@@ -16,11 +16,13 @@ void addCap(ImportedMesh& mesh, float y, Vec3 normal) {
         const float e = 1.0f - 0.25f * static_cast<float>(k);
         const float radius = 0.8f * e;
         for (uint32_t l = 0; l < kColumns; ++l) {
-            const float phi = kTwoPi * static_cast<float>(l) / 48.0f;
+            // As the side computes it, so that the rim meets the side exactly.
+            const float phi = static_cast<float>(l) / 48.0f * kTwoPi;
             addVertex(mesh, {radius * std::cos(phi), y, -radius * std::sin(phi)}, normal,
                       static_cast<float>(l) / 48.0f, e);
         }
     }
+    closeGridSeams(mesh, base, kRings, kColumns, false);
     addGridQuads(mesh, base, kRings, kColumns);
 }
 
@@ -50,6 +52,7 @@ ImportedMesh roundShapeMesh(bool cone) {
         }
     }
     // The cone's top row is all apex: its band gives one triangle a quad.
+    closeGridSeams(mesh, 0, bands + 1, kColumns, false);
     addGridQuads(mesh, 0, bands + 1, kColumns);
     addCap(mesh, -1.0f, {0.0f, -1.0f, 0.0f});
     if (!cone) addCap(mesh, 1.0f, {0.0f, 1.0f, 0.0f});

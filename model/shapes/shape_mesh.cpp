@@ -66,6 +66,16 @@ void addGridQuads(ImportedMesh& mesh, uint32_t base, uint32_t rows, uint32_t col
         }
 }
 
+void closeGridSeams(ImportedMesh& mesh, uint32_t base, uint32_t rows, uint32_t columns, bool wrapRows) {
+    float* p = mesh.positions.data();
+    auto copy = [p](size_t to, size_t from) {
+        for (int k = 0; k < 3; ++k) p[to * 3 + k] = p[from * 3 + k];
+    };
+    for (uint32_t i = 0; i < rows; ++i) copy(base + i * columns + columns - 1, base + i * columns);
+    if (!wrapRows) return;
+    for (uint32_t j = 0; j < columns; ++j) copy(base + (rows - 1) * columns + j, base + j);
+}
+
 void addSphereTriangle(ImportedMesh& mesh, Vec3 a, Vec3 b, Vec3 c) {
     const Vec3 zero{};
     const Vec3 points[3] = {normalizeOr(a, zero), normalizeOr(b, zero), normalizeOr(c, zero)};

@@ -49,6 +49,12 @@ void addQuad(ImportedMesh& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 // k = base + i * columns + j, every row but the last and column but the last.
 void addGridQuads(ImportedMesh& mesh, uint32_t base, uint32_t rows, uint32_t columns);
 
+// Makes a grid that wraps around exact: the last column takes the first
+// column's positions (and with `rows`, the last row the first row's), so that
+// the seam's vertices weld and the surface closes. Angles of 0 and 2 pi give
+// positions a rounding apart otherwise. Uvs and normals stay as they were.
+void closeGridSeams(ImportedMesh& mesh, uint32_t base, uint32_t rows, uint32_t columns, bool wrapRows);
+
 // A flat triangle with its own three vertices on the unit sphere: the points
 // are normalised, share their face normal, and get equirectangular uvs.
 void addSphereTriangle(ImportedMesh& mesh, Vec3 a, Vec3 b, Vec3 c);

@@ -22,6 +22,7 @@ ImportedMesh sphereMesh() {
             addVertex(mesh, p, p, g, 1.0f - f);
         }
     }
+    closeGridSeams(mesh, 0, kRows, kColumns, false);
     addGridQuads(mesh, 0, kRows, kColumns);
     return mesh;
 }

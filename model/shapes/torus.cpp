@@ -21,6 +21,7 @@ ImportedMesh torusMesh() {
                       {cosTheta * cosPhi, sinTheta, -cosTheta * sinPhi}, g, 1.0f - f);
         }
     }
+    closeGridSeams(mesh, 0, kRows, kColumns, true);
     addGridQuads(mesh, 0, kRows, kColumns);
     return mesh;
 }

@@ -57,6 +57,7 @@ ImportedMesh torusKnotMesh() {
             addVertex(mesh, position, normal, g, 1.0f - f);
         }
     }
+    closeGridSeams(mesh, 0, kRows, kColumns, true);
     addGridQuads(mesh, 0, kRows, kColumns);
     return mesh;
 }

@@ -1,6 +1,7 @@
 // The closure measure: which meshes hide their back faces from every camera
 // outside them, and the bounding sphere and colour opacity that come with it.
 #include "model/closed_surface.h"
+#include "model/shapes/shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,17 @@ TEST(ClosedSurface, TheBuildGivesEachPrimitiveItsClosure) {
     EXPECT_TRUE(model->primitives[0].closure.closedOutward);
     EXPECT_FALSE(model->primitives[1].closure.closedOutward);
     EXPECT_FLOAT_EQ(model->primitives[1].closure.center[0], 2.0f);
+}
+
+TEST(ClosedSurface, TheSolidShapesCloseExactlyAtTheirSeams) {
+    // Their grids wrap around (and the cylinder's caps meet its side) at
+    // bit-identical positions; the plane is an open sheet.
+    for (int shape : {kShapeCube, kShapeSphere, kShapeGeodesic, kShapeTorus, kShapeTorusKnot, kShapeCylinder,
+                      kShapeCone, kShapePlane}) {
+        const auto model = buildShape(shape);
+        ASSERT_TRUE(model && model->primitives.size() == 1);
+        EXPECT_EQ(model->primitives[0].closure.closedOutward, shape != kShapePlane) << "shape " << shape;
+    }
 }
 
 }  // namespace
