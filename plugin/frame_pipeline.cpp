@@ -212,6 +212,8 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.videoMapChoice = frameNearest(pl::kVideoMap);
     pass.doubleSided = frameValue(pl::kDoubleSided) > 0.5f;
     pass.nodeWorld = scratch.pose.world;
+    pass.copyTexels = scratch.copies.texels;
+    pass.copyFloats = 4 * pl::kInstanceTexelsPerCopy;
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
     pass.logoSize = frameValue(pl::kLogoSize);
     pass.explodeMode = frameNearest(pl::kExplodeMode);

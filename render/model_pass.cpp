@@ -37,6 +37,22 @@ bool depthResolvedMode(int32_t mode) {
     return mode == 0 || mode == 1 || mode == 4 || mode == 6 || mode == 8 || mode == 9;
 }
 
+// Whether every copy of a record keeps its back faces out of sight: each turned
+// and scaled but not mirrored, and wholly in front of the camera.
+bool backFacesOutOfSightInEveryCopy(const SurfaceClosure& closure, const Matrix4& userFitNode,
+                                    const SceneSetup& scene, const ModelPassFrame& frame, GLsizei instances) {
+    if (frame.oneCopy) return backFacesOutOfSight(closure, userFitNode, scene);
+    if (frame.copyFloats < 16 || frame.copyTexels.size() / frame.copyFloats < static_cast<size_t>(instances))
+        return false;
+    for (GLsizei i = 0; i < instances; ++i) {
+        Matrix4 placement;
+        std::copy_n(frame.copyTexels.data() + static_cast<size_t>(i) * frame.copyFloats, 16, placement.m);
+        if (!(determinant3(placement) > 0.0f)) return false;
+        if (!backFacesOutOfSight(closure, multiply(placement, userFitNode), scene)) return false;
+    }
+    return true;
+}
+
 // Whether every fragment of a record drawn from its main set is opaque (alpha
 // exactly 1, nothing discarded) for the colour source it shows. surface is the
 // program's surface value (0: the material or plain white, times vertex colours).
@@ -267,9 +283,9 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
     const auto gpuPrimitives = gpu.primitives();
     const size_t recordCount = std::min(model.primitives.size(), gpuPrimitives.size());
 
-    // Back faces may be left out only when nothing moves the triangles apart
-    // and the one copy stands in place; each record then checks the rest.
-    const bool cullableFrame = depthResolvedMode(mode) && frame.oneCopy && !frame.explodeOn && !frame.wobbleOn &&
+    // Back faces may be left out only when nothing moves the triangles apart;
+    // each record then checks the rest.
+    const bool cullableFrame = depthResolvedMode(mode) && !frame.explodeOn && !frame.wobbleOn &&
                                frame.shrink == 0.0f && frame.twist == 0.0f;
 
     const int firstPass = mode == kModeHiddenWire ? -1 : 0;
@@ -365,7 +381,8 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 // Double Sided, but the back faces cannot show anyway.
                 const DerivedSets* derived = model.derivedSetsOf(r);
                 cull = derived && opaqueFragments(material, useMaterial, surface, derived->closure, scene) &&
-                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene);
+                       backFacesOutOfSightInEveryCopy(derived->closure, multiply(scene.userMatrix, fitNode), scene,
+                                                      frame, instances);
             }
             if (!cull) {
                 glDisable(GL_CULL_FACE);

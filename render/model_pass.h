@@ -40,6 +40,10 @@ struct ModelPassFrame {
 
     // Node world matrices of this frame (may be empty).
     std::span<const Matrix4> nodeWorld;
+    // What the instance texture holds, copyFloats floats a copy from its
+    // first: the placement's 16 column-major floats, then its other values.
+    std::span<const float> copyTexels;
+    int32_t copyFloats = 20;
 
     float hueShift = 0.0f, logoSize = 1.0f;
     int32_t explodeMode = 0, staggerBy = 0;
