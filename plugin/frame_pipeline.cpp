@@ -212,8 +212,10 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.videoMapChoice = frameNearest(pl::kVideoMap);
     pass.doubleSided = frameValue(pl::kDoubleSided) > 0.5f;
     pass.nodeWorld = scratch.pose.world;
-    pass.copyTexels = scratch.copies.texels;
-    pass.copyFloats = 4 * pl::kInstanceTexelsPerCopy;
+    const size_t copiesDrawn = std::min(static_cast<size_t>(std::max(copyCount, 1)), scratch.copyDepths.size());
+    pl::measureCopyDepths(scratch.copies.texels.data(), 4 * pl::kInstanceTexelsPerCopy, copiesDrawn, scene,
+                          scratch.copyDepths.data());
+    pass.copyDepths = std::span<const pl::CopyDepth>(scratch.copyDepths.data(), copiesDrawn);
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
     pass.logoSize = frameValue(pl::kLogoSize);
     pass.explodeMode = frameNearest(pl::kExplodeMode);

@@ -199,6 +199,7 @@ private:
     struct FrameScratch {
         pl::PoseScratch pose;
         pl::CopyScratch copies;
+        std::vector<pl::CopyDepth> copyDepths = std::vector<pl::CopyDepth>(pl::kMaxCopies);
     } scratch;
 
     // 5. Time and motion. [frame]

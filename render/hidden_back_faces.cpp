@@ -3,34 +3,65 @@
 #include <cmath>
 
 namespace pl {
+namespace {
 
-bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene) {
-    if (!closure.closedOutward || !(closure.radius > 0.0f)) return false;
-    const float* m = userFitNode.m;
-
-    // The Frobenius norm bounds how far the 3 x 3 part stretches any direction.
+// Whether the 3 x 3 part of m is not squashed towards a sheet, where front and
+// back lie too close to tell apart in depth (|det| / (|M|F / sqrt 3)^3 is 1 for
+// a uniform scale), and unless mirrorAllowed, keeps its volume's orientation.
+// Also gives the Frobenius norm, which bounds how far m stretches any direction.
+bool upright(const float* m, bool mirrorAllowed, double& frobenius) {
     double frobenius2 = 0.0;
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) frobenius2 += double(m[column * 4 + row]) * m[column * 4 + row];
+    frobenius = std::sqrt(frobenius2);
     const double det = double(m[0]) * (double(m[5]) * m[10] - double(m[6]) * m[9]) -
                        double(m[4]) * (double(m[1]) * m[10] - double(m[2]) * m[9]) +
                        double(m[8]) * (double(m[1]) * m[6] - double(m[2]) * m[5]);
-    // Squashed towards a sheet, front and back lie too close to tell apart in
-    // depth. |det| / (|M|F / sqrt 3)^3 is 1 for a uniform scale.
-    const double meanScale3 = std::pow(frobenius2 / 3.0, 1.5);
-    if (!(std::fabs(det) > 1e-3 * meanScale3)) return false;
+    return (mirrorAllowed ? std::fabs(det) : det) > 1e-3 * std::pow(frobenius2 / 3.0, 1.5);
+}
 
-    // The sphere's centre in the world, and its nearest depth: clip w is the
-    // depth in front of the camera, linear in the world position.
-    double world[3];
-    for (int row = 0; row < 3; ++row)
-        world[row] = double(m[row]) * closure.center[0] + double(m[4 + row]) * closure.center[1] +
-                     double(m[8 + row]) * closure.center[2] + m[12 + row];
+}  // namespace
+
+void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t count, const SceneSetup& scene,
+                       CopyDepth* out) {
     const float* vp = scene.viewProjection.m;
-    const double depth = double(vp[3]) * world[0] + double(vp[7]) * world[1] + double(vp[11]) * world[2] + vp[15];
-    const double depthSlope = std::sqrt(double(vp[3]) * vp[3] + double(vp[7]) * vp[7] + double(vp[11]) * vp[11]);
-    const double worldRadius = double(closure.radius) * std::sqrt(frobenius2);
-    return depth - worldRadius * depthSlope > double(scene.nearPlane);
+    const double w[4] = {vp[3], vp[7], vp[11], vp[15]};  // clip w = depth in front of the camera
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = placements + i * floatsPerCopy;
+        CopyDepth& d = out[i];
+        for (int column = 0; column < 4; ++column)
+            d.row[column] = w[0] * p[column * 4] + w[1] * p[column * 4 + 1] + w[2] * p[column * 4 + 2] +
+                            w[3] * p[column * 4 + 3];
+        double frobenius;
+        // The model pass turns the front face for a mirroring user or node
+        // matrix, not for a copy's placement.
+        d.slope = upright(p, false, frobenius) ? std::sqrt(d.row[0] * d.row[0] + d.row[1] * d.row[1] + d.row[2] * d.row[2])
+                                        : -1.0;
+    }
+}
+
+bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene,
+                         std::span<const CopyDepth> copies) {
+    if (!closure.closedOutward || !(closure.radius > 0.0f) || copies.empty()) return false;
+    const float* m = userFitNode.m;
+    double frobenius;
+    if (!upright(m, true, frobenius)) return false;
+
+    // The sphere before the copies' placement: its centre, and a radius the
+    // matrix cannot stretch it beyond.
+    double centre[3];
+    for (int row = 0; row < 3; ++row)
+        centre[row] = double(m[row]) * closure.center[0] + double(m[4 + row]) * closure.center[1] +
+                      double(m[8 + row]) * closure.center[2] + m[12 + row];
+    const double radius = double(closure.radius) * frobenius;
+
+    for (const CopyDepth& copy : copies) {
+        if (copy.slope < 0.0) return false;
+        const double depth =
+            copy.row[0] * centre[0] + copy.row[1] * centre[1] + copy.row[2] * centre[2] + copy.row[3];
+        if (!(depth - radius * copy.slope > double(scene.nearPlane))) return false;
+    }
+    return true;
 }
 
 }  // namespace pl

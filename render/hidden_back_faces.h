@@ -8,13 +8,33 @@
 #include "model/built_model.h"
 #include "render/scene_setup.h"
 
+#include <cstddef>
+#include <span>
+
 namespace pl {
 
+// One copy's placement P as the test needs it: the depth in front of the
+// camera as a linear function of a point before placement (the clip w row of
+// the view-projection times P), and how fast that depth can change per unit
+// of distance there. A placement that mirrors or flattens gets a slope of -1:
+// its back faces never count as out of sight.
+struct CopyDepth {
+    double row[4] = {0.0, 0.0, 0.0, 0.0};
+    double slope = -1.0;
+};
+
+// Fills out[0..count) from count placements, each 16 column-major floats, the
+// first at placements and each next floatsPerCopy floats further.
+void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t count, const SceneSetup& scene,
+                       CopyDepth* out);
+
 // The geometric half: the surface is closed and wound outward, placed by
-// userFitNode (user matrix times the record's fit-and-node matrix; copies
-// standing in place) without flattening it, and wholly beyond the camera's
-// near plane, so the camera is outside it and nothing is cut open. The caller
-// checks what the fragments may do (opaque, depth-tested, undisplaced).
-bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene);
+// userFitNode (the user matrix times the record's fit-and-node matrix) and
+// then by each copy without mirroring or flattening it, and every copy lies
+// wholly beyond the camera's near plane, so the camera is outside it and
+// nothing is cut open. The caller checks what the fragments may do (opaque,
+// depth-tested, undisplaced). False without copies.
+bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene,
+                         std::span<const CopyDepth> copies);
 
 }  // namespace pl

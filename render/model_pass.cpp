@@ -37,22 +37,6 @@ bool depthResolvedMode(int32_t mode) {
     return mode == 0 || mode == 1 || mode == 4 || mode == 6 || mode == 8 || mode == 9;
 }
 
-// Whether every copy of a record keeps its back faces out of sight: each turned
-// and scaled but not mirrored, and wholly in front of the camera.
-bool backFacesOutOfSightInEveryCopy(const SurfaceClosure& closure, const Matrix4& userFitNode,
-                                    const SceneSetup& scene, const ModelPassFrame& frame, GLsizei instances) {
-    if (frame.oneCopy) return backFacesOutOfSight(closure, userFitNode, scene);
-    if (frame.copyFloats < 16 || frame.copyTexels.size() / frame.copyFloats < static_cast<size_t>(instances))
-        return false;
-    for (GLsizei i = 0; i < instances; ++i) {
-        Matrix4 placement;
-        std::copy_n(frame.copyTexels.data() + static_cast<size_t>(i) * frame.copyFloats, 16, placement.m);
-        if (!(determinant3(placement) > 0.0f)) return false;
-        if (!backFacesOutOfSight(closure, multiply(placement, userFitNode), scene)) return false;
-    }
-    return true;
-}
-
 // Whether every fragment of a record drawn from its main set is opaque (alpha
 // exactly 1, nothing discarded) for the colour source it shows. surface is the
 // program's surface value (0: the material or plain white, times vertex colours).
@@ -381,8 +365,8 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 // Double Sided, but the back faces cannot show anyway.
                 const DerivedSets* derived = model.derivedSetsOf(r);
                 cull = derived && opaqueFragments(material, useMaterial, surface, derived->closure, scene) &&
-                       backFacesOutOfSightInEveryCopy(derived->closure, multiply(scene.userMatrix, fitNode), scene,
-                                                      frame, instances);
+                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene,
+                                           frame.copyDepths.first(std::min(frame.copyDepths.size(), size_t(instances))));
             }
             if (!cull) {
                 glDisable(GL_CULL_FACE);

@@ -10,6 +10,7 @@
 
 #include "model/built_model.h"
 #include "model/gpu_model.h"
+#include "render/hidden_back_faces.h"
 #include "render/model_programs.h"
 #include "render/scene_setup.h"
 
@@ -40,10 +41,9 @@ struct ModelPassFrame {
 
     // Node world matrices of this frame (may be empty).
     std::span<const Matrix4> nodeWorld;
-    // What the instance texture holds, copyFloats floats a copy from its
-    // first: the placement's 16 column-major floats, then its other values.
-    std::span<const float> copyTexels;
-    int32_t copyFloats = 20;
+    // The copies' placements as the back-face test reads them, one per copy
+    // drawn (fewer, or none, and no back faces are culled with Double Sided).
+    std::span<const CopyDepth> copyDepths;
 
     float hueShift = 0.0f, logoSize = 1.0f;
     int32_t explodeMode = 0, staggerBy = 0;

@@ -1,8 +1,10 @@
 // When a closed surface's back faces are out of sight: the camera outside it,
-// nothing cut open by the near plane, no squashing; mirroring is fine.
+// nothing cut open by the near plane, no squashing, and no copy that mirrors.
 #include "render/hidden_back_faces.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace pl {
 namespace {
@@ -15,36 +17,53 @@ Matrix4 scaled(float x, float y, float z) {
     return m;
 }
 
-TEST(HiddenBackFaces, OnlyAClosedSurfaceWhollyInFrontOfTheCamera) {
+Matrix4 moved(float x, float y, float z) {
+    Matrix4 m;
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    return m;
+}
+
+TEST(HiddenBackFaces, OnlyAClosedSurfaceWhollyInFrontOfTheCameraInEveryCopy) {
     SurfaceClosure closed;
     closed.closedOutward = true;
     closed.radius = 1.0f;  // a unit sphere around the origin
 
     struct Case {
         const char* name;
-        float distance;  // the camera's, from the origin
-        Matrix4 placement;
+        float distance;  // the camera's, from the origin, on +Z
+        Matrix4 userFitNode;
+        std::vector<Matrix4> copies;
         bool closedOutward;
         bool hidden;
     };
     const Case cases[] = {
-        {"default camera", 4.5f, Matrix4{}, true, true},
-        {"open surface", 4.5f, Matrix4{}, false, false},
-        {"camera inside", 0.5f, Matrix4{}, true, false},
-        {"near plane cuts it", 1.01f, Matrix4{}, true, false},
-        {"grown around the camera", 4.5f, scaled(5, 5, 5), true, false},
-        {"mirrored", 4.5f, scaled(-1, 1, 1), true, true},
-        {"squashed flat", 4.5f, scaled(1, 1, 1e-4f), true, false},
+        {"default camera", 4.5f, {}, {Matrix4{}}, true, true},
+        {"open surface", 4.5f, {}, {Matrix4{}}, false, false},
+        {"no copy", 4.5f, {}, {}, true, false},
+        {"camera inside", 0.5f, {}, {Matrix4{}}, true, false},
+        {"near plane cuts it", 1.01f, {}, {Matrix4{}}, true, false},
+        {"grown around the camera", 4.5f, scaled(5, 5, 5), {Matrix4{}}, true, false},
+        {"mirrored by the user", 4.5f, scaled(-1, 1, 1), {Matrix4{}}, true, true},
+        {"squashed flat", 4.5f, scaled(1, 1, 1e-4f), {Matrix4{}}, true, false},
+        {"copies in front", 4.5f, {}, {moved(-2, 0, 0), moved(2, 0, -3), scaled(0.5f, 0.5f, 0.5f)}, true, true},
+        {"one copy at the camera", 4.5f, {}, {moved(-2, 0, 0), moved(0, 0, 4)}, true, false},
+        {"one copy mirrored", 4.5f, {}, {Matrix4{}, scaled(1, -1, 1)}, true, false},
+        {"one copy shrunk to nothing", 4.5f, {}, {Matrix4{}, scaled(0, 0, 0)}, true, false},
     };
     for (const Case& c : cases) {
         SceneParams params;
         params.distance = c.distance;
         params.tilt = 0.0f;
-        BuiltModel model;  // the fit of an empty box leaves the placement as given
-        const SceneSetup scene = computeScene(model, params, SceneInputs{});
+        const SceneSetup scene = computeScene(BuiltModel{}, params, SceneInputs{});
+        std::vector<float> placements;
+        for (const Matrix4& copy : c.copies) placements.insert(placements.end(), copy.m, copy.m + 16);
+        std::vector<CopyDepth> copies(c.copies.size());
+        measureCopyDepths(placements.data(), 16, copies.size(), scene, copies.data());
         SurfaceClosure closure = closed;
         closure.closedOutward = c.closedOutward;
-        EXPECT_EQ(backFacesOutOfSight(closure, c.placement, scene), c.hidden) << c.name;
+        EXPECT_EQ(backFacesOutOfSight(closure, c.userFitNode, scene, copies), c.hidden) << c.name;
     }
 }
 
