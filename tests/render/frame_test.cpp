@@ -176,6 +176,22 @@ TEST_F(Frame, CentreOfTheFrontFaceByModeAndOpacity) {
     }
 }
 
+TEST_F(Frame, DoubleSidedShowsAClosedShapesWallsFromInside) {
+    // Scaled up around the camera, the closed Cube is seen from inside: every
+    // face the camera sees is a back face, so only Double Sided draws them.
+    set({{kBackground, 1.0f}, {kScale, 4.0f}, {kDistance, 1.5f}, {kTilt, 0.0f}});
+    struct Case {
+        const char* name;
+        float doubleSided;
+        int centreAlpha;
+    };
+    for (const Case& c : {Case{"Double Sided", 1.0f, 255}, Case{"one-sided", 0.0f, 0}}) {
+        SCOPED_TRACE(c.name);
+        set({{kDoubleSided, c.doubleSided}});
+        EXPECT_EQ(alphaAt(drawFrame(), kWidth / 2, kHeight / 2), c.centreAlpha);
+    }
+}
+
 TEST_F(Frame, TrailsKeepTheLastFrameAfterTheModelMoves) {
     set({{kBackground, 1.0f}, {kTrails, 1.0f}});
     for (int i = 0; i < 3; ++i) drawFrame();
