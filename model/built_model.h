@@ -125,6 +125,7 @@ struct BuiltModel {
     std::vector<BuiltPrimitive> primitives;
     std::vector<ImportedMaterial> materials;
     std::vector<RgbaImage> images;
+    std::vector<uint8_t> opaqueImages;  // per image: 1 when every pixel's alpha is 255
     std::vector<ImportedNode> nodes;
     std::vector<int32_t> nodeOrder;  // every node once, parents first
     std::vector<ImportedAnimation> animations;

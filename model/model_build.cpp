@@ -286,9 +286,13 @@ bool ModelBuild::buildMainSet(size_t i, DerivedSets* ownSets, WorkSplit* split) 
 
 void ModelBuild::finish() {
     BuiltModel& model = *model_;
+    model.opaqueImages.reserve(model.images.size());
     for (const RgbaImage& image : model.images) {
         const uint64_t n = image.pixels.size();
         model.gpuBytes += n + n / 3;  // with the mip chain
+        bool opaque = true;
+        for (uint64_t i = 3; i < n && opaque; i += 4) opaque = image.pixels[i] == 255;
+        model.opaqueImages.push_back(opaque ? 1 : 0);
     }
     model.triangleCount = triangleCounter_;
     if (model.primitives.empty()) {

@@ -40,11 +40,14 @@ bool depthResolvedMode(int32_t mode) {
 // Whether every fragment of a record drawn from its main set is opaque (alpha
 // exactly 1, nothing discarded) for the colour source it shows. surface is the
 // program's surface value (0: the material or plain white, times vertex colours).
-bool opaqueFragments(const ImportedMaterial* material, bool useMaterial, int32_t surface,
+bool opaqueFragments(const BuiltModel& model, const ImportedMaterial* material, bool useMaterial, int32_t surface,
                      const SurfaceClosure& closure, const SceneSetup& scene) {
     if (useMaterial && material) {
+        const int32_t texture = material->baseColorTexture;
+        const bool opaqueTexture = texture < 0 || static_cast<size_t>(texture) >= model.opaqueImages.size() ||
+                                   model.opaqueImages[static_cast<size_t>(texture)] != 0;
         return material->baseColorFactor[3] >= 1.0f && !material->blend && material->alphaCutoff < 0.0f &&
-               material->baseColorTexture < 0 && closure.opaqueColors;
+               opaqueTexture && closure.opaqueColors;
     }
     switch (surface) {
         case 0: return closure.opaqueColors;
@@ -364,7 +367,7 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 set == &gpuPrimitives[r].main) {
                 // Double Sided, but the back faces cannot show anyway.
                 const DerivedSets* derived = model.derivedSetsOf(r);
-                cull = derived && opaqueFragments(material, useMaterial, surface, derived->closure, scene) &&
+                cull = derived && opaqueFragments(model, material, useMaterial, surface, derived->closure, scene) &&
                        backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene,
                                            frame.copyDepths.first(std::min(frame.copyDepths.size(), size_t(instances))));
             }

@@ -316,6 +316,18 @@ TEST(BuiltModel, GpuBytesCountRecordsAndMipChains) {
     EXPECT_EQ(model->images.size(), 1u);
 }
 
+TEST(BuiltModel, ImagesAreOpaqueOnlyWhenEveryAlphaIsFull) {
+    ImportedModel record;
+    RgbaImage image;
+    image.width = image.height = 2;
+    image.pixels.assign(16, 255);
+    record.images.push_back(image);
+    image.pixels[15] = 254;  // the last pixel's alpha
+    record.images.push_back(image);
+    const auto model = buildOne(rectangle(2, 1, kUnitUv), std::move(record));
+    EXPECT_EQ(model->opaqueImages, (std::vector<uint8_t>{1, 0}));
+}
+
 // n triangles over three shared vertices with normals (no smoothing work), all
 // of zero area so that no clean wire or point cloud is derived.
 ImportedMesh manyTriangles(size_t n) {
