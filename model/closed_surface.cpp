@@ -2,6 +2,7 @@
 
 #include "model/large_arrays.h"
 #include "model/pair_map.h"
+#include "model/union_find.h"
 #include "model/vertex_weld.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@ namespace pl {
 namespace {
 
 constexpr uint32_t kMatched = 0xFFFFFFFFu;  // an edge that has met its opposite use
-
-uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t t) {
-    while (parent[t] != t) {
-        parent[t] = parent[parent[t]];
-        t = parent[t];
-    }
-    return t;
-}
 
 void measureSphere(const std::vector<float>& positions, SurfaceClosure& out) {
     const size_t count = positions.size() / 3;

@@ -15,6 +15,7 @@
 #include "model/large_arrays.h"
 #include "model/normal_packing.h"
 #include "model/pair_map.h"
+#include "model/union_find.h"
 #include "model/vertex_weld.h"
 
 #include <algorithm>
@@ -159,14 +160,6 @@ inline Triangle triangleOf(const Corners& tri, uint32_t t) {
 }
 
 // Union-find root with path halving.
-inline uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t x) {
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
 // Index k of the longest edge (edge k is opposite corner k); ties keep the earlier edge.
 inline int longestEdge(Vec3 p0, Vec3 p1, Vec3 p2, float& lengthSquared) {
     const Vec3 e0 = p2 - p1, e1 = p0 - p2, e2 = p1 - p0;

@@ -2,6 +2,8 @@
 // nothing cut open by the near plane, no squashing, and no copy that mirrors.
 #include "render/hidden_back_faces.h"
 
+#include "model/node_transforms.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,20 +11,16 @@
 namespace pl {
 namespace {
 
+constexpr float kNoTurn[4] = {0, 0, 0, 1}, kNoMove[3] = {0, 0, 0}, kUnit[3] = {1, 1, 1};
+
 Matrix4 scaled(float x, float y, float z) {
-    Matrix4 m;
-    m.m[0] = x;
-    m.m[5] = y;
-    m.m[10] = z;
-    return m;
+    const float scale[3] = {x, y, z};
+    return composeTRS(kNoMove, kNoTurn, scale);
 }
 
 Matrix4 moved(float x, float y, float z) {
-    Matrix4 m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
+    const float translation[3] = {x, y, z};
+    return composeTRS(translation, kNoTurn, kUnit);
 }
 
 TEST(HiddenBackFaces, OnlyAClosedSurfaceWhollyInFrontOfTheCameraInEveryCopy) {
