@@ -433,23 +433,26 @@ void buildTriangleRecords(const ImportedMesh& mesh, const Attributes& a, const C
     const uint32_t r = a.vertexCount;
     const size_t count = triangleCount;
 
-    // The output at its final size (it also holds scratch data), first
-    // touched beside the weld ids.
+    // The output at its final size (it also holds scratch data). Its memory
+    // is backed by both halves, the second joining once the weld ids exist.
     std::vector<uint32_t> weldIds;
     uint32_t weldCount = 0;
+    reserveLarge(out.vertices, count * 3);
+    if (a.skin) reserveLarge(out.skinVertices, count * 3);
+    PageBacking recordBacking(out.vertices.data(), count * 3 * sizeof(ModelVertex));
+    PageBacking skinBacking(out.skinVertices.data(), a.skin ? count * 3 * sizeof(SkinVertex) : 0);
     runInTwo(split, [&](int h) {
-        if (h == 0) {
-            resizeLarge(out.vertices, count * 3);
-            if (a.skin) resizeLarge(out.skinVertices, count * 3);
-        } else {
-            weldCount = weldPositions(a.positions, r, weldIds);
-        }
+        if (h == 1) weldCount = weldPositions(a.positions, r, weldIds);
+        recordBacking.backSome();
+        skinBacking.backSome();
     });
+    out.vertices.resize(count * 3);
+    if (a.skin) out.skinVertices.resize(count * 3);
     ModelVertex* records = out.vertices.data();
 
     std::vector<Vec3> crosses, units;
-    resizeLarge(crosses, triangleCount);
-    resizeLarge(units, triangleCount);
+    resizeLarge(crosses, triangleCount, split);
+    resizeLarge(units, triangleCount, split);
     runInTwo(split, [&](int h) {
         const uint32_t tEnd = static_cast<uint32_t>(halfEnd(triangleCount, h));
         for (uint32_t t = static_cast<uint32_t>(halfBegin(triangleCount, h)); t < tEnd; ++t) {
