@@ -20,8 +20,7 @@ Result loadDataUri(Buffer& buffer, std::string_view uri) {
     if (buffer.byteLength > data.size() || data.size() < base64CharactersFor(buffer.byteLength)) {
         return Result::kIoError;  // cannot hold the claimed bytes
     }
-    reserveLarge(buffer.owned, static_cast<size_t>(buffer.byteLength));
-    buffer.owned.resize(static_cast<size_t>(buffer.byteLength));
+    resizeLarge(buffer.owned, static_cast<size_t>(buffer.byteLength));
     if (!decodeBase64(data, buffer.owned.size(), buffer.owned.data())) {
         buffer.owned = {};
         return Result::kIoError;
@@ -38,8 +37,7 @@ Result loadFile(Buffer& buffer, const std::string& path) {
     if (!fileInfo(file, info) || !info.regular || info.size < buffer.byteLength) {
         result = Result::kIoError;
     } else {
-        reserveLarge(buffer.owned, static_cast<size_t>(buffer.byteLength));
-        buffer.owned.resize(static_cast<size_t>(buffer.byteLength));
+        resizeLarge(buffer.owned, static_cast<size_t>(buffer.byteLength));
         if (std::fread(buffer.owned.data(), 1, buffer.owned.size(), file) != buffer.owned.size()) {
             buffer.owned = {};
             result = Result::kIoError;

@@ -93,8 +93,7 @@ void readIndices(const Document& doc, const Primitive& primitive, size_t vertexC
     if (primitive.indices >= 0) {
         readAccessorIndices(doc, doc.accessors[static_cast<size_t>(primitive.indices)], out);
     } else {
-        reserveLarge(out, vertexCount);
-        out.resize(vertexCount);
+        resizeLarge(out, vertexCount);
         for (size_t i = 0; i < vertexCount; ++i) out[i] = static_cast<uint32_t>(i);
     }
 }

@@ -53,8 +53,7 @@ bool isBinary(const uint8_t* sniff, uint64_t size) {
 bool readBinary(ByteStream& in, std::vector<float>& positions) {
     const uint32_t triangles = loadLittleU32(in.data() + 80);
     in.consume(kBinaryHeaderBytes);
-    reserveLarge(positions, size_t(triangles) * 9);
-    positions.resize(size_t(triangles) * 9);
+    resizeLarge(positions, size_t(triangles) * 9);
     float* out = positions.data();
     for (uint32_t left = triangles; left > 0;) {
         if (!in.fill(kTriangleBytes)) return false;
