@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pl {
 namespace {
-
-constexpr uint32_t kMatched = 0xFFFFFFFFu;  // an edge that has met its opposite use
 
 void measureSphere(const std::vector<float>& positions, SurfaceClosure& out) {
     const size_t count = positions.size() / 3;
@@ -60,10 +59,10 @@ bool pairEdges(const std::vector<uint32_t>& triangles, const std::vector<uint32_
                 ++open;
                 continue;
             }
-            if (entry == kMatched || (entry & 1u) == (use & 1u)) return false;
+            if (entry == PairMap::kMatched || (entry & 1u) == (use & 1u)) return false;
             const uint32_t a = findRoot(parent, static_cast<uint32_t>(t)), b = findRoot(parent, entry >> 1);
             if (a != b) parent[a] = b;
-            entry = kMatched;
+            entry = PairMap::kMatched;
             --open;
         }
     }
@@ -81,7 +80,7 @@ SurfaceClosure measureClosure(const ImportedMesh& mesh, const std::vector<uint32
     out.opaqueColors = mesh.colors.size() != vertexCount ||
                        std::all_of(mesh.colors.begin(), mesh.colors.end(),
                                    [](uint32_t c) { return (c >> 24) == 0xFFu; });
-    if (triangleCount < 4 || vertexCount >= kMatched) return out;
+    if (triangleCount < 4 || vertexCount >= UINT32_MAX) return out;  // the weld counts in 32 bits
 
     std::vector<uint32_t> weldIds;
     weldPositions(mesh.positions.data(), static_cast<uint32_t>(vertexCount), weldIds);

@@ -15,6 +15,10 @@ namespace pl {
 
 class PairMap {
 public:
+    // The value callers store for a pair that is used up (an edge that has
+    // met its other use); never a value they insert.
+    static constexpr uint32_t kMatched = 0xFFFFFFFFu;
+
     // expected: roughly how many distinct pairs will be stored.
     explicit PairMap(size_t expected) { allocate(capacityFor(expected)); }
 

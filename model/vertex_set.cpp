@@ -29,7 +29,6 @@ namespace {
 constexpr float kCreaseCos = 0.64278764f;  // cos 50 degrees: smooth across smaller folds
 constexpr float kQuadDot = 0.985f;         // a quad's two halves are this flat
 constexpr float kFlatDot = 0.9995f;        // coplanar enough to hide in a supplied list
-constexpr uint32_t kMatched = 0xFFFFFFFFu;  // edge-map value of a pair already used
 constexpr uint32_t kDegenerate = 0x80000000u;  // root flag: the piece has no normal of its own
 
 struct Vec3 {
@@ -159,7 +158,6 @@ inline Triangle triangleOf(const Corners& tri, uint32_t t) {
     return {{tri[base], tri[base + 1], tri[base + 2]}};
 }
 
-// Union-find root with path halving.
 // Index k of the longest edge (edge k is opposite corner k); ties keep the earlier edge.
 inline int longestEdge(Vec3 p0, Vec3 p1, Vec3 p2, float& lengthSquared) {
     const Vec3 e0 = p2 - p1, e1 = p0 - p2, e2 = p1 - p0;
@@ -326,13 +324,13 @@ void hideQuadDiagonals(const Attributes& a, const Corners& tri, uint32_t triangl
         }
         bool inserted;
         uint32_t& entry = map.findOrInsert(edge.a, edge.b, t * 4 + static_cast<uint32_t>(edge.k), inserted);
-        if (inserted || entry == kMatched) continue;
+        if (inserted || entry == PairMap::kMatched) continue;
         const uint32_t other = entry >> 2, otherEdge = entry & 3;
         if (dot(units[t], units[other]) > kQuadDot) {
             hidden[t] |= static_cast<uint8_t>(1u << edge.k);
             hidden[other] |= static_cast<uint8_t>(1u << otherEdge);
         }
-        entry = kMatched;
+        entry = PairMap::kMatched;
     }
 }
 
@@ -366,9 +364,9 @@ void hideFlatEdges(const Attributes& a, const Corners& tri, uint32_t triangleCou
             const uint32_t wa = weldIds[v[(k + 1) % 3]], wb = weldIds[v[(k + 2) % 3]];
             bool inserted;
             uint32_t& entry = map.findOrInsert(wa, wb, t * 4 + k, inserted);
-            if (inserted || entry == kMatched) continue;
+            if (inserted || entry == PairMap::kMatched) continue;
             const uint32_t other = entry >> 2, otherEdge = entry & 3;
-            entry = kMatched;
+            entry = PairMap::kMatched;
             if (!(dot(units[t], units[other]) > kFlatDot)) continue;
             const bool beside = (thin[t] || thin[other]) && (thinCount[wa] > 5 || thinCount[wb] > 5);
             if (cleanWire || beside) {
@@ -410,12 +408,12 @@ std::vector<uint32_t> pieceRoots(const Corners& tri, uint32_t triangleCount, con
                 bool inserted;
                 uint32_t& entry = map.findOrInsert(weldIds[v[(k + 1) % 3]], weldIds[v[(k + 2) % 3]], t, inserted);
                 if (inserted) continue;
-                if (entry == kMatched) {  // the pair was taken out: this use starts a new one
+                if (entry == PairMap::kMatched) {  // the pair was taken out: this use starts a new one
                     entry = t;
                     continue;
                 }
                 const uint32_t other = entry;
-                entry = kMatched;
+                entry = PairMap::kMatched;
                 const uint32_t rootT = findRoot(parent, t), rootOther = findRoot(parent, other);
                 if (rootT != rootOther) parent[rootT] = rootOther;
             }

@@ -35,8 +35,9 @@ void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t cou
         double frobenius;
         // The model pass turns the front face for a mirroring user or node
         // matrix, not for a copy's placement.
-        d.slope = upright(p, false, frobenius) ? std::sqrt(d.row[0] * d.row[0] + d.row[1] * d.row[1] + d.row[2] * d.row[2])
-                                        : -1.0;
+        d.slope = upright(p, false, frobenius)
+                      ? std::sqrt(d.row[0] * d.row[0] + d.row[1] * d.row[1] + d.row[2] * d.row[2])
+                      : -1.0;
     }
 }
 

@@ -367,9 +367,9 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 set == &gpuPrimitives[r].main) {
                 // Double Sided, but the back faces cannot show anyway.
                 const DerivedSets* derived = model.derivedSetsOf(r);
+                const auto copies = frame.copyDepths.first(std::min(frame.copyDepths.size(), size_t(instances)));
                 cull = derived && opaqueFragments(model, material, useMaterial, surface, derived->closure, scene) &&
-                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene,
-                                           frame.copyDepths.first(std::min(frame.copyDepths.size(), size_t(instances))));
+                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene, copies);
             }
             if (!cull) {
                 glDisable(GL_CULL_FACE);
