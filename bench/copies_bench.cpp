@@ -5,7 +5,7 @@
 //
 //   copies_bench [benchmark flags]
 #include "copies/update_copies.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <benchmark/benchmark.h>
 

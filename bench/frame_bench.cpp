@@ -15,10 +15,10 @@
 #include "bench_options.h"
 #include "ratio_reporter.h"
 
-#include "host/egl_context.h"
-#include "host/instance.h"
-#include "host/plugin_library.h"
-#include "plugin/param_table.h"
+#include "host/gl/egl_context.h"
+#include "host/plugin_access/instance.h"
+#include "host/plugin_access/plugin_library.h"
+#include "params/param_table.h"
 #include "support/video_texture.h"
 
 #include <algorithm>

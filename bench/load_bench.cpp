@@ -21,12 +21,12 @@
 #include "bench_options.h"
 #include "large_models.h"
 
-#include "host/egl_context.h"
+#include "host/gl/egl_context.h"
 #include "loading/model_loader.h"
-#include "host/instance.h"
-#include "host/plugin_library.h"
-#include "host/render_target.h"
-#include "plugin/param_table.h"
+#include "host/plugin_access/instance.h"
+#include "host/plugin_access/plugin_library.h"
+#include "host/gl/render_target.h"
+#include "params/param_table.h"
 
 #include <chrono>
 #include <cstdio>

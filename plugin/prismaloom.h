@@ -27,7 +27,7 @@
 #include "model/gpu_model.h"
 #include "model/model_slot.h"
 #include "plugin/logo_job.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 #include "render/audio_analysis.h"
 #include "render/composite_programs.h"
 #include "render/model_pass.h"

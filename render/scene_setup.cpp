@@ -3,7 +3,7 @@
 #include "copies/motion_state.h"
 #include "model/node_transforms.h"
 #include "model/shapes/shapes.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "copies/motion_state.h"
 #include "copies/update_copies.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // exactly like the same mesh from a file that asks for no clean wire (the main
 // set as the wire, not nothing and not half a set); after, like the finished
 // model drawn by a fresh instance.
-#include "host/gl_context.h"
-#include "host/render_target.h"
+#include "host/gl/gl_context.h"
+#include "host/gl/render_target.h"
 #include "loading/model_loader_testing.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 #include "plugin/prismaloom.h"
 #include "support/gltf_file.h"
 

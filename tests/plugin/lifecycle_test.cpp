@@ -5,7 +5,7 @@
 #include "support/host_fixture.h"
 #include "support/video_texture.h"
 
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 #include "plugin/prismaloom.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "support/host_fixture.h"
 #include "support/logo_files.h"
 
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

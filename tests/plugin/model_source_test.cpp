@@ -3,7 +3,7 @@
 // waited for inside the frame (offline mode), as the offline renderer does.
 #include "ffgl/log.h"
 #include "model/model_slot.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 #include "plugin/prismaloom.h"
 
 #include <gtest/gtest.h>

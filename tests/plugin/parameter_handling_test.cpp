@@ -3,8 +3,8 @@
 // through plugMain on the built plug-in file.
 #include "support/host_fixture.h"
 
-#include "host/utf8_path.h"
-#include "plugin/param_table.h"
+#include "host/plugin_access/utf8_path.h"
+#include "params/param_table.h"
 #include "plugin/presets.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // and what it set is what it reads back and what the frames then use.
 // Under ThreadSanitizer this is also the check that the two threads share
 // nothing unguarded (sets of every kind, text and file parameters included).
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 #include "support/host_fixture.h"
 #include "support/logo_files.h"
 

@@ -3,8 +3,8 @@
 // code out from under it, must not deadlock, and the file must load again.
 // Also when the host skips FF_DEINITIALISE and just unloads (dlclose,
 // FreeLibrary): no crash and no hang, and the file still loads again.
-#include "host/gl_context.h"
-#include "plugin/param_table.h"
+#include "host/gl/gl_context.h"
+#include "params/param_table.h"
 #include "support/logo_files.h"
 #include "support/plugin_file.h"
 #include "support/plugin_module.h"

@@ -4,9 +4,9 @@
 #include "support/host_fixture.h"
 #include "support/video_texture.h"
 
-#include "host/gl_state_check.h"
+#include "host/gl/gl_state_check.h"
 
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <algorithm>
 #include <array>

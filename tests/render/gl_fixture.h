@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ffgl/log.h"
-#include "host/egl_context.h"
+#include "host/gl/egl_context.h"
 
 #include <gtest/gtest.h>
 

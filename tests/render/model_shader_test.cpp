@@ -5,7 +5,7 @@
 #include "render/shader_sources.h"
 
 #include "ffgl/ffglex/shader.h"
-#include "host/egl_context.h"
+#include "host/gl/egl_context.h"
 #include "model/gpu_model.h"
 #include "render/gl_fixture.h"
 #include "render/model_programs.h"

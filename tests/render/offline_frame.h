@@ -5,7 +5,7 @@
 
 #include "support/host_fixture.h"
 
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <cstdlib>
 #include <initializer_list>

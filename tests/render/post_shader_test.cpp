@@ -5,7 +5,7 @@
 
 #include "ffgl/ffglex/screen_quad.h"
 #include "ffgl/ffglex/shader.h"
-#include "host/egl_context.h"
+#include "host/gl/egl_context.h"
 #include "render/gl_fixture.h"
 
 #include <gtest/gtest.h>

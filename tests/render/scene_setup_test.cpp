@@ -5,7 +5,7 @@
 
 #include "model/node_transforms.h"
 #include "model/shapes/shapes.h"
-#include "plugin/param_table.h"
+#include "params/param_table.h"
 
 #include <gtest/gtest.h>
 

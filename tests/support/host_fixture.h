@@ -3,9 +3,9 @@
 // way a host does (through plugMain only).
 #pragma once
 
-#include "host/gl_context.h"
-#include "host/instance.h"
-#include "host/plugin_library.h"
+#include "host/gl/gl_context.h"
+#include "host/plugin_access/instance.h"
+#include "host/plugin_access/plugin_library.h"
 #include "support/plugin_file.h"
 
 #include <gtest/gtest.h>

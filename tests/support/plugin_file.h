@@ -4,7 +4,7 @@
 // found the way prismaloom finds it.
 #pragma once
 
-#include "host/plugin_library.h"
+#include "host/plugin_access/plugin_library.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 // LoadLibraryW and friends on Windows. Paths are UTF-8.
 #pragma once
 
-#include "host/utf8_path.h"
+#include "host/plugin_access/utf8_path.h"
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
