@@ -20,7 +20,7 @@ FLOORS = {
     "host": 5,
     "bench": 6, "fuzz": 6,
 }
-HOST_ROOMS = {"gl": 0, "plugin_access": 1, "media": 2, "soak": 3, "commands": 4}
+HOST_ROOMS = {"gl": 0, "plugin_access": 1, "media": 2, "soak": 3, "live": 4, "commands": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -22,6 +22,9 @@ packages=(
   g++-mingw-w64-x86-64-posix  # the Windows plug-in and host, cross-compiled
   wine wine64 xvfb xauth  # running the Windows tests, with OpenGL through a virtual X display
   glmark2-x11 glmark2-data  # the peer of bench/peer_bench.sh (its Stanford bunny scenes)
+  libglfw3-dev libimgui-dev  # prismaloom live: its window and GL 4.1 context, its panel (backends ship as source)
+  libpulse-dev liblo-dev libavdevice-dev  # prismaloom live: microphone and audio out, OSC, V4L2 cameras
+  xdotool x11-apps liblo-tools pulseaudio pulseaudio-utils  # driving the live window in tests: keys, screenshots (xwd), OSC, a null sink
 )
 
 # Sources of the libraries linked statically into the plug-in (Debian ships

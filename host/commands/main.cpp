@@ -11,6 +11,7 @@
 #include "host/plugin_access/plugin_library.h"
 #include "host/commands/presets_command.h"
 #include "host/commands/render_command.h"
+#include "host/live/live_command.h"
 #include "host/soak/soak_command.h"
 #include "host/commands/utf8_arguments.h"
 
@@ -219,6 +220,32 @@ CommandRunner addSoakCommand(CLI::App& app, const GlobalOptions& globals) {
     };
 }
 
+
+CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
+    CLI::App* command = app.add_subcommand("live", "Play the plug-in in real time in a window, with a panel of its "
+                                                   "parameters");
+    auto options = std::make_shared<pl::host::LiveOptions>();
+    command->add_option("--state", options->statePath,
+                        "JSON file of every parameter's value by name: loaded at start, saved on quit and on "
+                        "Ctrl+S (written under a temporary name, then renamed)");
+    command->add_option("--size", options->size, "Window size WxH at start")->capture_default_str();
+    command->add_option("--seconds", options->seconds, "Quit after this many seconds (0: run until Esc)");
+    command->add_flag("--no-vsync", options->noVsync, "Swap without waiting for the display (to measure)");
+    command->add_flag("--hide-panel", options->hidePanel, "Start with the panel hidden (Tab shows it)");
+    command->add_option("--panel-layout", options->panelLayoutPath,
+                        "For scripts: a text file, rewritten whenever the panel changes, naming its sections and "
+                        "controls with their places in window pixels");
+    command->footer("Keys: 1..9 and 0 the first ten presets, [ and ] step Shape, Space Burst while held, Enter Face "
+                    "Front, Tab the panel, F1 the keys, Ctrl+S save the state, Esc quit. Drop a file on the window "
+                    "to set the file parameter that takes it. Runs live (PL_OFFLINE is removed): wall-clock time, "
+                    "vsync. On quit one line on stdout gives the frame rate and frame times. The plug-in file "
+                    "comes from the global --plugin PATH option.");
+    return [&globals, options] {
+        options->pluginPath = globals.pluginPath;
+        return pl::host::runLive(*options, std::cout, std::cerr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +267,7 @@ int main(int argc, char** argv) {
     commands.emplace_back("library", addLibraryCommand(app, globals));
     commands.emplace_back("presets", addPresetsCommand(app, globals));
     commands.emplace_back("soak", addSoakCommand(app, globals));
+    commands.emplace_back("live", addLiveCommand(app, globals));
 
     // CLI11 takes char**; the strings behind it are the UTF-8 arguments.
     std::vector<std::string> arguments = pl::host::utf8Arguments(argc, argv);

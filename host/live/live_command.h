@@ -1,0 +1,33 @@
+// host/live/: `prismaloom live`, the plug-in played in real time in a window
+// with a panel built from what it reports through plugMain. Reads gl/,
+// plugin_access/ and media/; commands/ calls it.
+//
+// `prismaloom live`: opens the plug-in file, a GLFW window with an OpenGL 4.1
+// core context and one instance of the window's size, and draws it live
+// (wall-clock FF_SET_TIME, no PL_OFFLINE) over the built-in test card until
+// Esc or the window closes. Linux only; on Windows it refuses in one line.
+// [main thread]
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace pl::host {
+
+struct LiveOptions {
+    std::string pluginPath;
+    std::string size = "1280x720";  // the window's size at start
+    std::string statePath;          // --state: loaded at start, saved on quit and Ctrl+S
+    std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
+    double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)
+    bool noVsync = false;
+    bool hidePanel = false;
+};
+
+// Runs the window until it is closed. Writes a summary line ("frames ..., fps
+// ..., median ... ms ...") to out at the end, and problems as
+// "prismaloom: ..." lines to err. Exit code 0, or 1 when the plug-in, the
+// window or the instance could not be opened.
+int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace pl::host

@@ -1,0 +1,13 @@
+// What the live window shows over the picture besides the panel: the frame
+// times (top right) and, on F1, the keys. ImGui windows; nothing allocates.
+// [frame loop thread] Between ImGui::NewFrame and ImGui::Render.
+#pragma once
+
+#include "host/live/frame_stats.h"
+
+namespace pl::host {
+
+void drawFrameOverlay(const FrameStats::Summary& summary, float windowWidth);
+void drawHelpOverlay(float windowWidth, float windowHeight);
+
+}  // namespace pl::host

@@ -1,0 +1,274 @@
+// The frame loop of `prismaloom live`, top to bottom: poll events, act on the
+// keys and drops, set the time, draw the plug-in into the window, read its
+// parameters back, draw the panel and overlays, swap. Files are written on
+// FileWriter's thread; nothing in the loop waits for the disk.
+#include "host/live/file_writer.h"
+#include "host/live/frame_stats.h"
+#include "host/live/heap_probe.h"
+#include "host/live/live_command.h"
+#include "host/live/live_controls.h"
+#include "host/live/live_input.h"
+#include "host/live/live_overlay.h"
+#include "host/live/live_parameters.h"
+#include "host/live/live_window.h"
+#include "host/live/parameter_panel.h"
+#include "host/live/state_file.h"
+#include "host/plugin_access/plugin_catalogue.h"
+
+#include <epoxy/gl.h>  // before GLFW, which would otherwise bring GL/gl.h
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+namespace pl::host {
+namespace {
+
+// Frames before the allocation count starts: ImGui's buffers and the plug-in's
+// caches grow over the first frames and then stay.
+constexpr int kWarmUpFrames = 120;
+
+void printPluginLogLine(const char* message) { std::fprintf(stderr, "%s\n", message); }
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    return std::sscanf(text.c_str(), "%dx%d", &width, &height) == 2 && width >= 16 && height >= 16 &&
+           width <= 8192 && height <= 8192;
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The file parameter a dropped file belongs to: the first whose extensions take it.
+LiveParameter* fileParameterFor(LiveParameters& parameters, const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (LiveParameter& parameter : parameters.all()) {
+        if (parameter.info.type != FF_TYPE_FILE) continue;
+        for (std::string accepted : parameter.info.extensions) {
+            if (!accepted.empty() && accepted[0] != '.') accepted.insert(accepted.begin(), '.');
+            for (char& c : accepted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (accepted == extension) return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+// The ImGui context and its two backends, shut down in reverse.
+struct PanelBackends {
+    explicit PanelBackends(GLFWwindow* window) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing to save
+        ImGui::StyleColorsDark();
+        ImGui_ImplGlfw_InitForOpenGL(window, true);
+        ImGui_ImplOpenGL3_Init("#version 410");
+    }
+    ~PanelBackends() {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+    }
+};
+
+}  // namespace
+
+int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
+    int width = 0, height = 0;
+    if (!parseSize(options.size, width, height)) {
+        err << "prismaloom: --size must be WxH, each side 16 .. 8192 (e.g. 1280x720)\n";
+        return 1;
+    }
+    // Live, as in a VJ host: frame time from the plug-in's own clock, loads in the background.
+    unsetenv("PL_OFFLINE");
+
+    std::string error;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(options.pluginPath, error);
+    if (!library) {
+        err << "prismaloom: " << error << '\n';
+        return 1;
+    }
+    library->setLogCallback(printPluginLogLine);
+    PluginCatalogue catalogue;
+    if (!readCatalogue(*library, catalogue, error)) {
+        err << "prismaloom: " << error << '\n';
+        return 1;
+    }
+
+    std::unique_ptr<LiveWindow> window =
+        LiveWindow::open(width, height, ("prismaloom live: " + catalogue.name).c_str(), !options.noVsync, error);
+    if (!window) {
+        err << "prismaloom: " << error << '\n';
+        return 1;
+    }
+    window->framebufferSize(width, height);
+    std::unique_ptr<PluginInstance> instance =
+        PluginInstance::create(*library, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height), error);
+    if (!instance) {
+        err << "prismaloom: " << error << '\n';
+        return 1;
+    }
+    bool stateUsable = true;  // false: the file is broken and is not written over on quit
+    LiveParameters parameters(*instance, catalogue.parameters);
+    if (!options.statePath.empty()) {
+        const StateLoadReport report = loadStateFile(options.statePath, parameters);
+        if (report.broken) {
+            err << "prismaloom: the state file " << options.statePath << " is broken (" << report.problem
+                << "); starting from the plug-in's defaults and leaving the file as it is until Ctrl+S\n";
+            stateUsable = false;
+        }
+        if (!report.unknownNames.empty()) {
+            err << "prismaloom: the state file names parameters this plug-in does not have (ignored):";
+            for (const std::string& name : report.unknownNames) err << " \"" << name << '"';
+            err << '\n';
+        }
+        for (const std::string& refused : report.refused) err << "prismaloom: state file: " << refused << '\n';
+    }
+    LiveControls controls(parameters);
+
+    int result = 0;
+    {
+        PanelBackends backends(window->handle());
+        ParameterPanel panel(parameters, catalogue);
+        LiveInput input;
+        input.resize(width, height);
+        FileWriter writer;
+        FrameStats stats;
+        HeapProbe heap;
+        std::array<char, 512> status{};
+        std::snprintf(status.data(), status.size(), "%s", "Tab: panel   F1: keys   Esc: quit");
+        bool panelShown = !options.hidePanel, helpShown = false;
+        uint64_t warmAllocations = 0;
+        int frame = 0;
+        const double start = now();
+        double frameStart = start;
+
+        while (!window->closeRequested()) {
+            glfwPollEvents();
+            const bool typing = ImGui::GetIO().WantTextInput;
+            for (size_t k = 0; k < window->keyCount(); ++k) {
+                const KeyPress& key = window->key(k);
+                if (key.key == GLFW_KEY_SPACE && !key.down) controls.holdBurst(false);
+                if (!key.down || typing) continue;
+                if (key.key >= GLFW_KEY_1 && key.key <= GLFW_KEY_9) controls.pickPreset(key.key - GLFW_KEY_0);
+                if (key.key == GLFW_KEY_0) controls.pickPreset(10);
+                if (key.key == GLFW_KEY_LEFT_BRACKET) controls.stepShape(-1);
+                if (key.key == GLFW_KEY_RIGHT_BRACKET) controls.stepShape(1);
+                if (key.key == GLFW_KEY_SPACE) controls.holdBurst(true);
+                if (key.key == GLFW_KEY_ENTER || key.key == GLFW_KEY_KP_ENTER) controls.faceFront();
+                if (key.key == GLFW_KEY_TAB) panelShown = !panelShown;
+                if (key.key == GLFW_KEY_F1) helpShown = !helpShown;
+                if (key.key == GLFW_KEY_ESCAPE) window->requestClose();
+                if (key.key == GLFW_KEY_S && (key.mods & GLFW_MOD_CONTROL) != 0) {
+                    if (options.statePath.empty()) {
+                        std::snprintf(status.data(), status.size(), "%s", "No state file: start with --state FILE.json");
+                    } else {
+                        writer.post(options.statePath, stateText(parameters, catalogue.name));
+                        stateUsable = true;
+                        std::snprintf(status.data(), status.size(), "Saved %s", options.statePath.c_str());
+                    }
+                }
+            }
+            window->clearKeys();
+            for (const std::string& path : window->takeDrops()) {
+                if (LiveParameter* target = fileParameterFor(parameters, path)) {
+                    parameters.setText(*target, path.c_str());
+                    std::snprintf(status.data(), status.size(), "%s: %s", target->info.name.c_str(), path.c_str());
+                } else {
+                    std::snprintf(status.data(), status.size(), "Not a file this plug-in takes: %s", path.c_str());
+                }
+            }
+            const std::string writeError = writer.takeError();
+            if (!writeError.empty()) std::snprintf(status.data(), status.size(), "%s", writeError.c_str());
+
+            int newWidth = 0, newHeight = 0;
+            window->framebufferSize(newWidth, newHeight);
+            if (newWidth > 0 && newHeight > 0 && (newWidth != width || newHeight != height)) {
+                width = newWidth;
+                height = newHeight;
+                instance->resize(static_cast<FFUInt32>(width), static_cast<FFUInt32>(height));
+                input.resize(width, height);
+            }
+
+            const double seconds = now() - start;
+            instance->setTime(seconds);
+            input.update(frame, seconds);
+            FFGLTextureStruct inputDescription = input.description();
+            FFGLTextureStruct* inputs[1] = {&inputDescription};
+            ProcessOpenGLStruct process{};
+            process.numInputTextures = 1;
+            process.inputTextures = inputs;
+            process.HostFBO = 0;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, width, height);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            const double pluginStart = now();
+            instance->processOpenGL(process);
+            const double pluginSeconds = now() - pluginStart;
+            parameters.refresh();
+            controls.endFrame();
+
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+            const ImVec2 display = ImGui::GetIO().DisplaySize;
+            if (panelShown) {
+                panel.draw(display.y, status.data());
+                if (!options.panelLayoutPath.empty() && panel.layoutChanged())
+                    writer.post(options.panelLayoutPath, panel.layoutText());
+            }
+            drawFrameOverlay(stats.summary(), display.x);
+            if (helpShown) drawHelpOverlay(display.x, display.y);
+            ImGui::Render();
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(window->handle());
+
+            const double frameEnd = now();
+            stats.add(frameEnd, frameEnd - frameStart, pluginSeconds);
+            frameStart = frameEnd;
+            if (++frame == kWarmUpFrames) warmAllocations = heap.count();
+            if (options.seconds > 0.0 && frameEnd - start >= options.seconds) window->requestClose();
+        }
+
+        const FrameStats::Summary summary = stats.summary();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "prismaloom live: %d frames of %dx%d; last second: %.0f fps, %.2f ms per frame median, "
+                      "%.2f ms worst, plug-in %.2f ms median",
+                      frame, width, height, summary.fps, summary.medianMs, summary.worstMs, summary.pluginMedianMs);
+        out << line << '\n';
+        if (heap.present() && frame > kWarmUpFrames) {
+            const uint64_t allocations = heap.count() - warmAllocations;
+            std::snprintf(line, sizeof line,
+                          "prismaloom live: %llu heap allocations on the frame loop in %d frames after warm-up "
+                          "(%.2f per frame)",
+                          static_cast<unsigned long long>(allocations), frame - kWarmUpFrames,
+                          static_cast<double>(allocations) / (frame - kWarmUpFrames));
+            out << line << '\n';
+        }
+
+        if (!options.statePath.empty() && stateUsable) {
+            parameters.refresh();
+            // After any Ctrl+S still pending: the writer keeps the order of posts.
+            writer.post(options.statePath, stateText(parameters, catalogue.name));
+        }
+        writer.finish();
+        const std::string writeError = writer.takeError();
+        if (!writeError.empty()) {
+            err << "prismaloom: " << writeError << '\n';
+            result = 1;
+        }
+    }
+    instance.reset();  // FF_DEINSTANTIATE_GL while the window's context is current
+    return result;
+}
+
+}  // namespace pl::host

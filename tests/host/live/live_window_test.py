@@ -1,0 +1,194 @@
+"""`prismaloom live` in a real window under Xvfb, driven with xdotool:
+    live_window_test.py TOOL CASE
+CASE: panel, slider, keys, burst, state, broken-state."""
+
+import json
+import os
+import sys
+
+from live_driver import (HEIGHT, PANEL_RIGHT, WIDTH, LiveWindow, new_folder, plugin_info, read_state, wait_for)
+
+# A still scene over black, so what changes in the picture is what the test did.
+STILL = {"Background": "Black", "Spin Y": 0, "Shape": "Cube"}
+
+
+def write_json(path, parameters):
+    with open(path, "w") as f:
+        json.dump({"parameters": parameters}, f)
+
+
+def case_panel(tool):
+    info = plugin_info(tool)
+    groups = []
+    for p in info["parameters"]:
+        if p.get("group") and p["group"] not in groups:
+            groups.append(p["group"])
+    hidden = [p["name"] for p in info["parameters"] if not p["visible"]]
+    shown = [p["name"] for p in info["parameters"] if p["visible"]]
+    live = LiveWindow(tool, new_folder())
+    try:
+        live.settle()
+        sections, controls = live.layout()
+        # Animation starts hidden (no animated model); Logo hides itself once the
+        # default model, which carries no logo, has loaded.
+        expected = [group for group in groups if group not in ("Animation", "Logo")]
+        assert len(expected) == len(groups) - 2
+        assert sections == expected, "sections %s, groups %s" % (sections, groups)
+        assert "Logo File" not in controls and "Anim Speed" not in controls
+        assert "Moon Phase" in hidden and "Moon Phase" not in controls
+        assert not [name for name in hidden if name in controls], "hidden parameters drawn"
+        assert "Scale" in shown and "Scale" in controls
+    finally:
+        assert live.stop() == 0, live.stderr()
+
+
+def case_slider(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, STILL)
+    live = LiveWindow(tool, folder, state)
+    try:
+        live.settle(3.0)
+        before = live.screenshot().lit()
+        _, controls = live.layout()
+        x0, y0, x1, y1 = controls["Scale"]
+        y = (y0 + y1) // 2
+        # Scale runs 0 .. 4 from 1: drag its grab from a quarter to three quarters of the bar.
+        start_x = x0 + (x1 - x0) // 4
+        live.xdotool("mousemove", str(start_x), str(y))
+        live.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            live.xdotool("mousemove", str(start_x + step * (x1 - x0) // 20), str(y))
+        live.xdotool("mouseup", "1")
+        live.xdotool("mousemove", str(WIDTH - 100), str(HEIGHT - 100))
+        live.settle(3.0)
+        after = live.screenshot().lit()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    scale = read_state(state)["Scale"]
+    assert 2.5 < scale <= 4.0, "Scale read back as %s" % scale
+    assert after[0] > before[0] * 1.5, "the model did not grow: %s -> %s" % (before, after)
+
+
+def case_keys(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, {})
+    live = LiveWindow(tool, folder, state)
+    try:
+        live.key("2", "ctrl+s")
+        wait_for("Ctrl+S", lambda: read_state(state).get("Preset", "").startswith("Chrome"))
+        live.key("0")
+        live.settle()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    assert read_state(state)["Preset"].startswith("Disco"), read_state(state)["Preset"]
+
+
+def case_burst(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, dict(STILL, **{"Burst Time": 1.0}))
+    live = LiveWindow(tool, folder, state)
+    try:
+        live.settle(3.0)
+        _, box = live.screenshot().lit()
+        still_area = (box[2] - box[0]) * (box[3] - box[1])
+        live.xdotool("keydown", "space")
+        live.settle(0.6)
+        _, box = live.screenshot().lit()
+        live.xdotool("keyup", "space")
+        burst_area = (box[2] - box[0]) * (box[3] - box[1])
+        live.settle(4.0)
+        _, box = live.screenshot().lit()
+        back_area = (box[2] - box[0]) * (box[3] - box[1])
+    finally:
+        assert live.stop() == 0, live.stderr()
+    assert burst_area > still_area * 1.3, "no explosion: %d -> %d" % (still_area, burst_area)
+    assert abs(back_area - still_area) < still_area * 0.2, "did not return: %d -> %d" % (still_area, back_area)
+
+
+def changed_value(p, folder):
+    """A value for parameter p that differs from its default, as the state file writes it."""
+    kind = p["type"]
+    if kind in ("event", "buffer"):
+        return None
+    if kind == "file":
+        if p["name"] == "Model File":
+            return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "resources", "Library", sorted(os.listdir(LIBRARY))[0])
+        return None
+    if kind == "text":
+        return "live test"
+    if kind == "option":
+        labels = [e["name"] for e in p["elements"]]
+        others = [label for label in labels if label != p["default"]]
+        return others[0] if others else None
+    if kind == "boolean":
+        return 0.0 if p["default"] else 1.0
+    low, high = p["min"], p["max"]
+    value = low + (high - low) * 0.375
+    return float(round(value)) if kind == "integer" else value
+
+
+LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources", "Library")
+
+
+def case_state(tool):
+    info = plugin_info(tool)
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    wanted = {}
+    for p in info["parameters"]:
+        if p["name"] in ("Preset",):
+            continue  # a preset rewrites the look; the values after it are what is kept
+        value = changed_value(p, folder)
+        if value is not None:
+            wanted[p["name"]] = value
+    wanted["Shape"] = "Model File"
+    wanted["Model File"] = os.path.realpath(wanted["Model File"])
+    wanted["No Such Parameter"] = 1
+    write_json(state, wanted)
+    live = LiveWindow(tool, folder, state)
+    try:
+        live.settle()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    assert live.stderr().count("No Such Parameter") == 1, live.stderr()
+    saved = read_state(state)
+    del wanted["No Such Parameter"]
+    wrong = []
+    for name, value in wanted.items():
+        got = saved.get(name)
+        if isinstance(value, float):
+            ok = isinstance(got, (int, float)) and abs(got - value) < 1e-4
+        else:
+            ok = got == value
+        if not ok:
+            wrong.append("%s: wanted %r, saved %r" % (name, value, got))
+    assert not wrong, "\n".join(wrong)
+
+
+def case_broken_state(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    broken = '{"parameters": {"Scale": 2, '
+    with open(state, "w") as f:
+        f.write(broken)
+    live = LiveWindow(tool, folder, state)
+    try:
+        live.settle()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    lines = [line for line in live.stderr().splitlines() if "state file" in line]
+    assert len(lines) == 1 and "broken" in lines[0], live.stderr()
+    with open(state) as f:
+        assert f.read() == broken, "the broken file was written over"
+
+
+CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
+         "state": case_state, "broken-state": case_broken_state}
+
+if __name__ == "__main__":
+    CASES[sys.argv[2]](sys.argv[1])
+    print("1 passed, 0 failed")
