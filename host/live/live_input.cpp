@@ -26,11 +26,14 @@ void LiveInput::resize(int width, int height) {
     rows_.resize(card_.size());
 }
 
-void LiveInput::update(int frame, double seconds) {
+void LiveInput::draw(int frame, double seconds) {
     drawTestCard(card_, width_, height_, frame, seconds);
     const size_t row = static_cast<size_t>(width_) * 4;
     for (size_t y = 0; y < static_cast<size_t>(height_); ++y)
         std::memcpy(&rows_[(static_cast<size_t>(height_) - 1 - y) * row], &card_[y * row], row);
+}
+
+void LiveInput::upload() {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows_.data());

@@ -21,8 +21,10 @@ public:
 
     // Remakes the texture at a new size (a resize, not a per-frame cost).
     void resize(int width, int height);
-    // Draws the test card for this frame and time and uploads it.
-    void update(int frame, double seconds);
+    // Draws the test card for this frame and time (CPU only).
+    void draw(int frame, double seconds);
+    // Uploads what draw made into the texture.
+    void upload();
     FFGLTextureStruct description() const;
 
 private:

@@ -145,13 +145,22 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         std::array<char, 512> status{};
         std::snprintf(status.data(), status.size(), "%s", "Tab: panel   F1: keys   Esc: quit");
         bool panelShown = !options.hidePanel, helpShown = false;
-        uint64_t warmAllocations = 0;
+        // Heap allocations on this thread after warm-up, charged to the host's own
+        // code (keys, parameters, panel, overlays) or to what it calls into (the
+        // window system, the GL driver, the plug-in's frame).
+        uint64_t ownAllocations = 0, calledAllocations = 0, pluginAllocations = 0, allocationMark = heap.count();
+        const auto charge = [&](uint64_t& bucket) {
+            const uint64_t count = heap.count();
+            bucket += count - allocationMark;
+            allocationMark = count;
+        };
         int frame = 0;
         const double start = now();
         double frameStart = start;
 
         while (!window->closeRequested()) {
             glfwPollEvents();
+            charge(calledAllocations);
             const bool typing = ImGui::GetIO().WantTextInput;
             for (size_t k = 0; k < window->keyCount(); ++k) {
                 const KeyPress& key = window->key(k);
@@ -188,6 +197,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             const std::string writeError = writer.takeError();
             if (!writeError.empty()) std::snprintf(status.data(), status.size(), "%s", writeError.c_str());
 
+            charge(ownAllocations);
             int newWidth = 0, newHeight = 0;
             window->framebufferSize(newWidth, newHeight);
             if (newWidth > 0 && newHeight > 0 && (newWidth != width || newHeight != height)) {
@@ -197,9 +207,12 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 input.resize(width, height);
             }
 
+            charge(calledAllocations);
             const double seconds = now() - start;
+            input.draw(frame, seconds);
+            charge(ownAllocations);
             instance->setTime(seconds);
-            input.update(frame, seconds);
+            input.upload();
             FFGLTextureStruct inputDescription = input.description();
             FFGLTextureStruct* inputs[1] = {&inputDescription};
             ProcessOpenGLStruct process{};
@@ -210,14 +223,19 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             glViewport(0, 0, width, height);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
+            charge(calledAllocations);
             const double pluginStart = now();
             instance->processOpenGL(process);
             const double pluginSeconds = now() - pluginStart;
+            charge(pluginAllocations);
+            charge(calledAllocations);
             parameters.refresh();
             controls.endFrame();
+            charge(ownAllocations);
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            charge(calledAllocations);
             ImGui::NewFrame();
             const ImVec2 display = ImGui::GetIO().DisplaySize;
             if (panelShown) {
@@ -228,30 +246,38 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             drawFrameOverlay(stats.summary(), display.x);
             if (helpShown) drawHelpOverlay(display.x, display.y);
             ImGui::Render();
+            charge(ownAllocations);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window->handle());
+            charge(calledAllocations);
 
             const double frameEnd = now();
             stats.add(frameEnd, frameEnd - frameStart, pluginSeconds);
             frameStart = frameEnd;
-            if (++frame == kWarmUpFrames) warmAllocations = heap.count();
+            if (++frame == kWarmUpFrames) ownAllocations = calledAllocations = pluginAllocations = 0;
+            charge(ownAllocations);
             if (options.seconds > 0.0 && frameEnd - start >= options.seconds) window->requestClose();
         }
 
         const FrameStats::Summary summary = stats.summary();
-        char line[256];
+        char line[512];
         std::snprintf(line, sizeof line,
                       "prismaloom live: %d frames of %dx%d; last second: %.0f fps, %.2f ms per frame median, "
                       "%.2f ms worst, plug-in %.2f ms median",
                       frame, width, height, summary.fps, summary.medianMs, summary.worstMs, summary.pluginMedianMs);
         out << line << '\n';
         if (heap.present() && frame > kWarmUpFrames) {
-            const uint64_t allocations = heap.count() - warmAllocations;
+            const int counted = frame - kWarmUpFrames;
             std::snprintf(line, sizeof line,
-                          "prismaloom live: %llu heap allocations on the frame loop in %d frames after warm-up "
-                          "(%.2f per frame)",
-                          static_cast<unsigned long long>(allocations), frame - kWarmUpFrames,
-                          static_cast<double>(allocations) / (frame - kWarmUpFrames));
+                          "prismaloom live: heap allocations on the frame loop in %d frames after warm-up: %llu in "
+                          "its own code (%.2f per frame), %llu in the window system and GL driver (%.2f per "
+                          "frame), %llu in the plug-in's FF_PROCESS_OPENGL (%.2f per frame)",
+                          counted, static_cast<unsigned long long>(ownAllocations),
+                          static_cast<double>(ownAllocations) / counted,
+                          static_cast<unsigned long long>(calledAllocations),
+                          static_cast<double>(calledAllocations) / counted,
+                          static_cast<unsigned long long>(pluginAllocations),
+                          static_cast<double>(pluginAllocations) / counted);
             out << line << '\n';
         }
 
