@@ -230,6 +230,11 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "Ctrl+S (written under a temporary name, then renamed)");
     command->add_option("--size", options->size, "Window size WxH at start")->capture_default_str();
     command->add_option("--seconds", options->seconds, "Quit after this many seconds (0: run until Esc)");
+    command->add_option("--osc", options->oscPort,
+                        "Listen for OSC on this UDP port: /prismaloom/param \"Name\" value (as the panel shows it; "
+                        "options by label), /prismaloom/preset \"Name\", /prismaloom/burst 1|0, "
+                        "/prismaloom/facefront. Bad messages are counted on the overlay")
+        ->check(CLI::Range(1, 65535));
     command->add_flag("--no-vsync", options->noVsync, "Swap without waiting for the display (to measure)");
     command->add_flag("--hide-panel", options->hidePanel, "Start with the panel hidden (Tab shows it)");
     command->add_option("--panel-layout", options->panelLayoutPath,

@@ -20,6 +20,7 @@ struct LiveOptions {
     std::string statePath;          // --state: loaded at start, saved on quit and Ctrl+S
     std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
     double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)
+    int oscPort = 0;                // --osc: UDP port for remote control (0: none)
     bool noVsync = false;
     bool hidePanel = false;
 };

@@ -25,12 +25,13 @@ constexpr const char* kKeys[][2] = {
 
 }  // namespace
 
-void drawFrameOverlay(const FrameStats::Summary& summary, float windowWidth) {
+void drawFrameOverlay(const FrameStats::Summary& summary, float windowWidth, const char* remote) {
     ImGui::SetNextWindowPos(ImVec2(windowWidth - 10.0f, 10.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("frame times", nullptr, kOverlayFlags);
     ImGui::Text("%.0f fps   median %.1f ms   worst %.1f ms   plug-in %.1f ms", summary.fps, summary.medianMs,
                 summary.worstMs, summary.pluginMedianMs);
+    if (remote[0] != '\0') ImGui::TextUnformatted(remote);
     ImGui::End();
 }
 

@@ -7,7 +7,8 @@
 
 namespace pl::host {
 
-void drawFrameOverlay(const FrameStats::Summary& summary, float windowWidth);
+// remote: a second line (remote control's counts); empty for none.
+void drawFrameOverlay(const FrameStats::Summary& summary, float windowWidth, const char* remote);
 void drawHelpOverlay(float windowWidth, float windowHeight);
 
 }  // namespace pl::host

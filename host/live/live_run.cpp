@@ -11,6 +11,7 @@
 #include "host/live/live_overlay.h"
 #include "host/live/live_parameters.h"
 #include "host/live/live_window.h"
+#include "host/live/osc_remote.h"
 #include "host/live/parameter_panel.h"
 #include "host/live/state_file.h"
 #include "host/plugin_access/plugin_catalogue.h"
@@ -132,6 +133,11 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         for (const std::string& refused : report.refused) err << "prismaloom: state file: " << refused << '\n';
     }
     LiveControls controls(parameters);
+    std::unique_ptr<OscRemote> remote;
+    if (options.oscPort > 0) {
+        remote = OscRemote::listen(options.oscPort, error);
+        if (!remote) err << "prismaloom: " << error << "; running without remote control\n";
+    }
 
     int result = 0;
     {
@@ -143,6 +149,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         FrameStats stats;
         HeapProbe heap;
         std::array<char, 512> status{};
+        std::array<char, 128> remoteLine{};
         std::snprintf(status.data(), status.size(), "%s", "Tab: panel   F1: keys   Esc: quit");
         bool panelShown = !options.hidePanel, helpShown = false;
         // Heap allocations on this thread after warm-up, charged to the host's own
@@ -197,6 +204,12 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             const std::string writeError = writer.takeError();
             if (!writeError.empty()) std::snprintf(status.data(), status.size(), "%s", writeError.c_str());
 
+            if (remote) {
+                remote->apply(parameters, controls);
+                std::snprintf(remoteLine.data(), remoteLine.size(), "OSC port %d: %llu applied, %llu bad",
+                              remote->port(), static_cast<unsigned long long>(remote->applied()),
+                              static_cast<unsigned long long>(remote->bad()));
+            }
             charge(ownAllocations);
             int newWidth = 0, newHeight = 0;
             window->framebufferSize(newWidth, newHeight);
@@ -243,7 +256,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 if (!options.panelLayoutPath.empty() && panel.layoutChanged())
                     writer.post(options.panelLayoutPath, panel.layoutText());
             }
-            drawFrameOverlay(stats.summary(), display.x);
+            drawFrameOverlay(stats.summary(), display.x, remoteLine.data());
             if (helpShown) drawHelpOverlay(display.x, display.y);
             ImGui::Render();
             charge(ownAllocations);
@@ -266,6 +279,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                       "%.2f ms worst, plug-in %.2f ms median",
                       frame, width, height, summary.fps, summary.medianMs, summary.worstMs, summary.pluginMedianMs);
         out << line << '\n';
+        if (remote) out << "prismaloom live: " << remoteLine.data() << '\n';
         if (heap.present() && frame > kWarmUpFrames) {
             const int counted = frame - kWarmUpFrames;
             std::snprintf(line, sizeof line,

@@ -1,9 +1,12 @@
 """`prismaloom live` in a real window under Xvfb, driven with xdotool:
     live_window_test.py TOOL CASE
-CASE: panel, slider, keys, burst, state, broken-state."""
+CASE: panel, slider, keys, burst, state, broken-state, osc."""
 
 import json
 import os
+import re
+import socket
+import subprocess
 import sys
 
 from live_driver import (HEIGHT, PANEL_RIGHT, WIDTH, LiveWindow, new_folder, plugin_info, read_state, wait_for)
@@ -186,8 +189,47 @@ def case_broken_state(tool):
         assert f.read() == broken, "the broken file was written over"
 
 
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def case_osc(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, {})
+    port = free_udp_port()
+    live = LiveWindow(tool, folder, state, extra=["--osc", str(port)])
+
+    def send(*args):
+        subprocess.run(["oscsend", "127.0.0.1", str(port)] + list(args), check=True, timeout=60)
+
+    try:
+        send("/prismaloom/preset", "s", "Chrome")
+        live.key("ctrl+s")
+        wait_for("the preset", lambda: read_state(state).get("Preset", "").startswith("Chrome"))
+        # Bad: not OSC at all, an unknown address, an unknown name, a value that does not fit.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.sendto(b"not an OSC packet", ("127.0.0.1", port))
+        send("/prismaloom/nothing", "i", "1")
+        send("/prismaloom/param", "sf", "No Such Parameter", "1")
+        send("/prismaloom/param", "ss", "Render Mode", "Nonsense")
+        send("/prismaloom/param", "ss", "Render Mode", "Wire")
+        send("/prismaloom/param", "sf", "Scale", "2.5")
+        live.settle(3.0)
+        assert live.process.poll() is None, "the window closed: " + live.stderr()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    saved = read_state(state)
+    assert saved["Render Mode"].startswith("Wireframe"), saved["Render Mode"]
+    assert abs(saved["Scale"] - 2.5) < 1e-6, saved["Scale"]
+    counts = re.search(r"OSC port \d+: (\d+) applied, (\d+) bad", live.stdout())
+    assert counts and counts.groups() == ("3", "4"), live.stdout()
+
+
 CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
-         "state": case_state, "broken-state": case_broken_state}
+         "state": case_state, "broken-state": case_broken_state, "osc": case_osc}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
