@@ -235,6 +235,13 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "options by label), /prismaloom/preset \"Name\", /prismaloom/burst 1|0, "
                         "/prismaloom/facefront. Bad messages are counted on the overlay")
         ->check(CLI::Range(1, 65535));
+    CLI::Option* mic = command->add_option("--mic", options->micSource,
+                                           "Feed the plug-in's FFT buffer from a PulseAudio source (default: the "
+                                           "default input), with the same 32-band analysis as render --audio")
+                           ->expected(0, 1);
+    command->add_option("--audio", options->audioPath,
+                        "Play an audio file in a loop (so you hear it) and feed the FFT buffer with what is heard")
+        ->excludes(mic);
     command->add_flag("--no-vsync", options->noVsync, "Swap without waiting for the display (to measure)");
     command->add_flag("--hide-panel", options->hidePanel, "Start with the panel hidden (Tab shows it)");
     command->add_option("--panel-layout", options->panelLayoutPath,
@@ -245,8 +252,9 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                     "to set the file parameter that takes it. Runs live (PL_OFFLINE is removed): wall-clock time, "
                     "vsync. On quit one line on stdout gives the frame rate and frame times. The plug-in file "
                     "comes from the global --plugin PATH option.");
-    return [&globals, options] {
+    return [&globals, options, mic] {
         options->pluginPath = globals.pluginPath;
+        options->mic = mic->count() > 0;
         return pl::host::runLive(*options, std::cout, std::cerr);
     };
 }

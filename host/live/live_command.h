@@ -21,6 +21,9 @@ struct LiveOptions {
     std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
     double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)
     int oscPort = 0;                // --osc: UDP port for remote control (0: none)
+    bool mic = false;               // --mic: capture sound for the FFT buffer...
+    std::string micSource;          // ...from this PulseAudio source (empty: the default)
+    std::string audioPath;          // --audio: play this file and analyse it instead
     bool noVsync = false;
     bool hidePanel = false;
 };

@@ -6,6 +6,7 @@
 #include "host/live/frame_stats.h"
 #include "host/live/heap_probe.h"
 #include "host/live/live_command.h"
+#include "host/live/live_audio.h"
 #include "host/live/live_controls.h"
 #include "host/live/live_input.h"
 #include "host/live/live_overlay.h"
@@ -22,6 +23,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -133,6 +135,22 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         for (const std::string& refused : report.refused) err << "prismaloom: state file: " << refused << '\n';
     }
     LiveControls controls(parameters);
+    std::unique_ptr<LiveAudio> audio;
+    if (options.mic || !options.audioPath.empty()) {
+        audio = options.mic ? LiveAudio::capture(options.micSource, error) : LiveAudio::play(options.audioPath, error);
+        if (!audio) err << "prismaloom: " << error << "; running without audio\n";
+    }
+    // The plug-in's FFT buffer, found as a host finds it: a buffer with usage FFT.
+    LiveParameter* fft = nullptr;
+    FFUInt32 fftElements = 0;
+    for (LiveParameter& parameter : parameters.all())
+        if (fft == nullptr && parameter.info.type == FF_TYPE_BUFFER && parameter.info.usage == FF_USAGE_FFT) {
+            fft = &parameter;
+            fftElements = std::min<FFUInt32>(instance->elementCount(parameter.info.index), kSpectrumBands);
+        }
+    if (audio && fft == nullptr) err << "prismaloom: the plug-in has no FFT buffer; the sound is not passed on\n";
+    AudioSpectrum spectrum(LiveAudio::rate());
+    LiveAudio::Window heard{};
     std::unique_ptr<OscRemote> remote;
     if (options.oscPort > 0) {
         remote = OscRemote::listen(options.oscPort, error);
@@ -223,6 +241,14 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             charge(calledAllocations);
             const double seconds = now() - start;
             input.draw(frame, seconds);
+            charge(ownAllocations);
+            if (audio && fft != nullptr) {
+                audio->latest(heard);
+                const AudioSpectrum::Bands& bands =
+                    spectrum.bandsAt(heard, static_cast<double>(kSpectrumWindow) / LiveAudio::rate());
+                for (FFUInt32 band = 0; band < fftElements; ++band)
+                    instance->setFftElement(fft->info.index, band, bands[band]);
+            }
             charge(ownAllocations);
             instance->setTime(seconds);
             input.upload();

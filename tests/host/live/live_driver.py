@@ -167,3 +167,47 @@ def plugin_info(tool):
 
 def new_folder():
     return tempfile.mkdtemp(prefix="live-test-")
+
+
+class PulseServer:
+    """A PulseAudio server of the test's own with one null sink, reached
+    through a socket in folder (PULSE_SERVER); stop() ends it."""
+
+    SINK = "live_test"
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "pulse.sock")
+        env = dict(os.environ, HOME=folder, PULSE_RUNTIME_PATH=folder, XDG_RUNTIME_DIR=folder)
+        env.pop("DISPLAY", None)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+             "--disable-shm", "-L", "module-null-sink sink_name=" + self.SINK,
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
+            env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "pulse.log"), "w"))
+        self.env = dict(os.environ, PULSE_SERVER="unix:" + self.socket)
+        wait_for("the PulseAudio server", lambda: self.process.poll() is not None or subprocess.run(
+            ["pactl", "list", "short", "sinks"], env=self.env, capture_output=True, timeout=60).returncode == 0)
+        if self.process.poll() is not None:
+            raise AssertionError("pulseaudio did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=60)
+
+
+def write_kick_track(path, seconds, every=0.5):
+    """A 55 Hz kick every `every` seconds, each dying away over about 0.15 s (48 kHz mono WAV)."""
+    import math
+    import wave
+    rate = 48000
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        since = math.fmod(i / rate, every)
+        value = 0.9 * math.exp(-since / 0.15) * math.sin(2 * math.pi * 55.0 * since)
+        frames += struct.pack("<h", int(value * 32767))
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(rate)
+        f.writeframes(bytes(frames))

@@ -1,6 +1,6 @@
 """`prismaloom live` in a real window under Xvfb, driven with xdotool:
     live_window_test.py TOOL CASE
-CASE: panel, slider, keys, burst, state, broken-state, osc."""
+CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio."""
 
 import json
 import os
@@ -9,7 +9,8 @@ import socket
 import subprocess
 import sys
 
-from live_driver import (HEIGHT, PANEL_RIGHT, WIDTH, LiveWindow, new_folder, plugin_info, read_state, wait_for)
+from live_driver import (HEIGHT, PANEL_RIGHT, WIDTH, LiveWindow, PulseServer, new_folder, plugin_info, read_state,
+                         wait_for, write_kick_track)
 
 # A still scene over black, so what changes in the picture is what the test did.
 STILL = {"Background": "Black", "Spin Y": 0, "Shape": "Cube"}
@@ -228,8 +229,82 @@ def case_osc(tool):
     assert counts and counts.groups() == ("3", "4"), live.stdout()
 
 
+def case_mic(tool):
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, dict(STILL, **{"Bass Pulse": 1}))
+    kick = os.path.join(folder, "kick.wav")
+    write_kick_track(kick, 40.0)
+    pulse = PulseServer(folder)
+    os.environ["PULSE_SERVER"] = pulse.env["PULSE_SERVER"]
+    player = None
+    try:
+        live = LiveWindow(tool, folder, state, extra=["--mic", PulseServer.SINK + ".monitor"])
+        try:
+            live.settle(3.0)
+            quiet = [live.screenshot().lit()[0] for _ in range(6)]
+            player = subprocess.Popen(["paplay", "-d", PulseServer.SINK, kick], env=pulse.env)
+            live.settle(1.0)
+            playing = [live.screenshot().lit()[0] for _ in range(20)]
+        finally:
+            if player:
+                player.kill()
+                player.wait()
+            assert live.stop() == 0, live.stderr()
+    finally:
+        del os.environ["PULSE_SERVER"]
+        pulse.stop()
+    assert "without audio" not in live.stderr(), live.stderr()
+    print("silhouette, quiet: %s; with kicks: %s" % (quiet, playing))
+    calm = sorted(quiet)[len(quiet) // 2]
+    assert max(quiet) < calm * 1.05, "the model moves without sound: %s" % quiet
+    # The model swells on the kicks and falls back between them.
+    assert max(playing) > calm * 1.15, "no swell on the beats: quiet %s, playing %s" % (quiet, playing)
+    assert min(playing) < max(playing) * 0.9, "no fall between the beats: %s" % playing
+
+
+def case_audio_file(tool):
+    """--audio plays the file on the default sink and the model swells on its kicks."""
+    folder = new_folder()
+    state = os.path.join(folder, "state.json")
+    write_json(state, dict(STILL, **{"Bass Pulse": 1}))
+    kick = os.path.join(folder, "kick.wav")
+    write_kick_track(kick, 4.0)
+    pulse = PulseServer(folder)
+    os.environ["PULSE_SERVER"] = pulse.env["PULSE_SERVER"]
+    try:
+        live = LiveWindow(tool, folder, state, extra=["--audio", kick])
+        try:
+            live.settle(2.0)
+            playing = [live.screenshot().lit()[0] for _ in range(20)]
+        finally:
+            assert live.stop() == 0, live.stderr()
+    finally:
+        del os.environ["PULSE_SERVER"]
+        pulse.stop()
+    assert "without audio" not in live.stderr(), live.stderr()
+    print("silhouette with the file playing: %s" % playing)
+    assert max(playing) > min(playing) * 1.15, "no swell on the beats: %s" % playing
+
+
+def case_no_audio(tool):
+    folder = new_folder()
+    os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "no-such-server")
+    try:
+        live = LiveWindow(tool, folder, extra=["--mic"])
+    finally:
+        del os.environ["PULSE_SERVER"]
+    try:
+        live.settle()
+        assert live.process.poll() is None, "the window closed: " + live.stderr()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    lines = [line for line in live.stderr().splitlines() if "audio" in line]
+    assert len(lines) == 1 and "running without audio" in lines[0], live.stderr()
+
+
 CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
-         "state": case_state, "broken-state": case_broken_state, "osc": case_osc}
+         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
