@@ -225,6 +225,10 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
     CLI::App* command = app.add_subcommand("live", "Play the plug-in in real time in a window, with a panel of its "
                                                    "parameters");
     auto options = std::make_shared<pl::host::LiveOptions>();
+    command->add_option("-i,--input", options->inputPath,
+                        "Input picture (PNG, JPEG, SVG, ...) or video clip (any file ffmpeg's libraries read; it "
+                        "loops), decoded on a thread of its own; default: the built-in animated test card. A clip "
+                        "dropped on the window replaces it");
     command->add_option("--state", options->statePath,
                         "JSON file of every parameter's value by name: loaded at start, saved on quit and on "
                         "Ctrl+S (written under a temporary name, then renamed)");

@@ -1,5 +1,6 @@
 #include "host/live/live_input.h"
 
+#include "host/live/clip_source.h"
 #include "host/media/test_card.h"
 
 #include <epoxy/gl.h>
@@ -28,12 +29,23 @@ void LiveInput::resize(int width, int height) {
 
 void LiveInput::draw(int frame, double seconds) {
     drawTestCard(card_, width_, height_, frame, seconds);
+    flipIntoRows();
+}
+
+void LiveInput::takeFrom(ClipSource& clip) {
+    if (clip.takeFrame(card_, width_, height_)) flipIntoRows();
+}
+
+void LiveInput::flipIntoRows() {
     const size_t row = static_cast<size_t>(width_) * 4;
     for (size_t y = 0; y < static_cast<size_t>(height_); ++y)
         std::memcpy(&rows_[(static_cast<size_t>(height_) - 1 - y) * row], &card_[y * row], row);
+    pending_ = true;
 }
 
 void LiveInput::upload() {
+    if (!pending_) return;
+    pending_ = false;
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows_.data());

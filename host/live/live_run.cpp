@@ -2,6 +2,7 @@
 // keys and drops, set the time, draw the plug-in into the window, read its
 // parameters back, draw the panel and overlays, swap. Files are written on
 // FileWriter's thread; nothing in the loop waits for the disk.
+#include "host/live/clip_source.h"
 #include "host/live/file_writer.h"
 #include "host/live/frame_stats.h"
 #include "host/live/heap_probe.h"
@@ -163,6 +164,10 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         ParameterPanel panel(parameters, catalogue);
         LiveInput input;
         input.resize(width, height);
+        std::unique_ptr<ClipSource> clip;
+        if (!options.inputPath.empty()) clip = std::make_unique<ClipSource>(options.inputPath, width, height);
+        // Clips replaced by a drop stop in the background; joined at the end.
+        std::vector<std::unique_ptr<ClipSource>> retired;
         FileWriter writer;
         FrameStats stats;
         HeapProbe heap;
@@ -215,6 +220,13 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 if (LiveParameter* target = fileParameterFor(parameters, path)) {
                     parameters.setText(*target, path.c_str());
                     std::snprintf(status.data(), status.size(), "%s: %s", target->info.name.c_str(), path.c_str());
+                } else if (isClipOrPictureName(path)) {
+                    if (clip) {
+                        clip->requestStop();
+                        retired.push_back(std::move(clip));
+                    }
+                    clip = std::make_unique<ClipSource>(path, width, height);
+                    std::snprintf(status.data(), status.size(), "Input: %s", path.c_str());
                 } else {
                     std::snprintf(status.data(), status.size(), "Not a file this plug-in takes: %s", path.c_str());
                 }
@@ -236,11 +248,24 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 height = newHeight;
                 instance->resize(static_cast<FFUInt32>(width), static_cast<FFUInt32>(height));
                 input.resize(width, height);
+                if (clip) clip->resize(width, height);
             }
 
             charge(calledAllocations);
             const double seconds = now() - start;
-            input.draw(frame, seconds);
+            if (clip) {
+                input.takeFrom(*clip);
+                const std::string clipError = clip->takeError();
+                if (!clipError.empty()) {
+                    // One line, then the test card again.
+                    err << "prismaloom: " << clipError << "; showing the test card\n";
+                    std::snprintf(status.data(), status.size(), "%s", clipError.c_str());
+                    clip->requestStop();
+                    retired.push_back(std::move(clip));
+                }
+            } else {
+                input.draw(frame, seconds);
+            }
             charge(ownAllocations);
             if (audio && fft != nullptr) {
                 audio->latest(heard);

@@ -1,6 +1,6 @@
 """`prismaloom live` in a real window under Xvfb, driven with xdotool:
     live_window_test.py TOOL CASE
-CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio."""
+CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio, input."""
 
 import json
 import os
@@ -287,6 +287,51 @@ def case_audio_file(tool):
     assert max(playing) > min(playing) * 1.15, "no swell on the beats: %s" % playing
 
 
+def write_png(path, width, height, rgb):
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def corner_colour(shot):
+    """The picture's colour at the bottom right, away from the model, the panel and the overlay."""
+    return shot.rgb(WIDTH - 40, HEIGHT - 40)
+
+
+def case_input(tool):
+    """-i with a picture and with a clip; a missing file gets one line and the test card."""
+    folder = new_folder()
+    red = os.path.join(folder, "red.png")
+    green = os.path.join(folder, "green.png")
+    write_png(red, 64, 36, (230, 20, 20))
+    write_png(green, 64, 36, (20, 200, 20))
+    clip = os.path.join(folder, "green.mp4")
+    subprocess.run([tool, "render", "-i", green, "--frames", "15", "--size", "256x144", "--set", "Scale=0",
+                    "--out", clip], check=True, capture_output=True, timeout=300)
+    for path, wanted in ((red, (230, 20, 20)), (clip, (20, 200, 20))):
+        live = LiveWindow(tool, folder, extra=["-i", path])
+        try:
+            colour = wait_for("the input in the picture", lambda: (lambda c: c if all(
+                abs(a - b) < 40 for a, b in zip(c, wanted)) else None)(corner_colour(live.screenshot())))
+        finally:
+            assert live.stop() == 0, live.stderr()
+        assert "prismaloom:" not in live.stderr(), live.stderr()
+    live = LiveWindow(tool, folder, extra=["-i", os.path.join(folder, "missing.mp4")])
+    try:
+        live.settle()
+        assert live.process.poll() is None, "the window closed: " + live.stderr()
+    finally:
+        assert live.stop() == 0, live.stderr()
+    lines = live.stderr().splitlines()
+    assert len(lines) == 1 and "missing.mp4" in lines[0] and "test card" in lines[0], live.stderr()
+
+
 def case_no_audio(tool):
     folder = new_folder()
     os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "no-such-server")
@@ -304,7 +349,7 @@ def case_no_audio(tool):
 
 
 CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
-         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio}
+         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio, "input": case_input}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
