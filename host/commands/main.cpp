@@ -246,6 +246,10 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
     command->add_option("--audio", options->audioPath,
                         "Play an audio file in a loop (so you hear it) and feed the FFT buffer with what is heard")
         ->excludes(mic);
+    command->add_option("--record", options->recordPath,
+                        "Record what the output shows from the start into this video file (.mp4 H.264, .mov "
+                        "ProRes 4444, .webm VP9; as render --out), with the --audio file's sound; R stops and "
+                        "starts again. Without it R records into prismaloom-live-DATE-TIME.mp4 here");
     command->add_flag("--no-vsync", options->noVsync, "Swap without waiting for the display (to measure)");
     command->add_flag("--hide-panel", options->hidePanel, "Start with the panel hidden (Tab shows it)");
     command->add_option("--panel-layout", options->panelLayoutPath,

@@ -25,6 +25,7 @@ struct LiveOptions {
     bool mic = false;               // --mic: capture sound for the FFT buffer...
     std::string micSource;          // ...from this PulseAudio source (empty: the default)
     std::string audioPath;          // --audio: play this file and analyse it instead
+    std::string recordPath;         // --record: record from the start into this file; R's file
     bool noVsync = false;
     bool hidePanel = false;
 };

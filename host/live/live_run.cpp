@@ -11,6 +11,7 @@
 #include "host/live/live_controls.h"
 #include "host/live/live_input.h"
 #include "host/live/live_overlay.h"
+#include "host/live/live_recorder.h"
 #include "host/live/live_parameters.h"
 #include "host/live/live_window.h"
 #include "host/live/osc_remote.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +65,16 @@ LiveParameter* fileParameterFor(LiveParameters& parameters, const std::string& p
         }
     }
     return nullptr;
+}
+
+// The file R records into without --record: a new name in the current folder.
+std::string recordingName() {
+    char name[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(name, sizeof name, "prismaloom-live-%Y%m%d-%H%M%S.mp4", &local);
+    return name;
 }
 
 // The ImGui context and its two backends, shut down in reverse.
@@ -173,6 +185,23 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         HeapProbe heap;
         std::array<char, 512> status{};
         std::array<char, 128> remoteLine{};
+        std::array<char, 640> overlayLines{};
+        std::unique_ptr<LiveRecorder> recorder;
+        std::vector<std::unique_ptr<LiveRecorder>> finishing;  // stopped; their threads finish the files
+        const auto stopRecording = [&] {
+            if (!recorder) return;
+            recorder->stop();
+            finishing.push_back(std::move(recorder));
+        };
+        const auto startRecording = [&](const std::string& path) {
+            std::string recordError;
+            recorder = LiveRecorder::start(path, width, height, options.audioPath, now(), recordError);
+            if (!recorder) {
+                err << "prismaloom: " << recordError << '\n';
+                std::snprintf(status.data(), status.size(), "%s", recordError.c_str());
+            }
+        };
+        if (!options.recordPath.empty()) startRecording(options.recordPath);
         std::snprintf(status.data(), status.size(), "%s", "Tab: panel   F1: keys   Esc: quit");
         bool panelShown = !options.hidePanel, helpShown = false;
         // Heap allocations on this thread after warm-up, charged to the host's own
@@ -205,6 +234,12 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 if (key.key == GLFW_KEY_TAB) panelShown = !panelShown;
                 if (key.key == GLFW_KEY_F1) helpShown = !helpShown;
                 if (key.key == GLFW_KEY_ESCAPE) window->requestClose();
+                if (key.key == GLFW_KEY_R && (key.mods & GLFW_MOD_CONTROL) == 0) {
+                    if (recorder)
+                        stopRecording();
+                    else
+                        startRecording(options.recordPath.empty() ? recordingName() : options.recordPath);
+                }
                 if (key.key == GLFW_KEY_S && (key.mods & GLFW_MOD_CONTROL) != 0) {
                     if (options.statePath.empty()) {
                         std::snprintf(status.data(), status.size(), "%s", "No state file: start with --state FILE.json");
@@ -292,6 +327,16 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             instance->processOpenGL(process);
             const double pluginSeconds = now() - pluginStart;
             charge(pluginAllocations);
+            if (recorder) {
+                recorder->capture(now(), width, height);
+                const std::string recordError = recorder->takeError();
+                if (!recordError.empty()) {
+                    err << "prismaloom: " << recordError << '\n';
+                    std::snprintf(status.data(), status.size(), "%s", recordError.c_str());
+                    stopRecording();
+                }
+            }
+            charge(calledAllocations);
             charge(calledAllocations);
             parameters.refresh();
             controls.endFrame();
@@ -307,7 +352,14 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 if (!options.panelLayoutPath.empty() && panel.layoutChanged())
                     writer.post(options.panelLayoutPath, panel.layoutText());
             }
-            drawFrameOverlay(stats.summary(), display.x, remoteLine.data());
+            if (recorder)
+                std::snprintf(overlayLines.data(), overlayLines.size(), "REC %s: %llu frames, %llu dropped%s%s",
+                              recorder->path().c_str(), static_cast<unsigned long long>(recorder->written()),
+                              static_cast<unsigned long long>(recorder->dropped()), remote ? "\n" : "",
+                              remoteLine.data());
+            else
+                std::snprintf(overlayLines.data(), overlayLines.size(), "%s", remoteLine.data());
+            drawFrameOverlay(stats.summary(), display.x, overlayLines.data());
             if (helpShown) drawHelpOverlay(display.x, display.y);
             ImGui::Render();
             charge(ownAllocations);
@@ -331,6 +383,14 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                       frame, width, height, summary.fps, summary.medianMs, summary.worstMs, summary.pluginMedianMs);
         out << line << '\n';
         if (remote) out << "prismaloom live: " << remoteLine.data() << '\n';
+        stopRecording();
+        for (std::unique_ptr<LiveRecorder>& finished : finishing) {
+            finished->finish();  // waits for the encoder to finish the file
+            const std::string recordError = finished->takeError();
+            if (!recordError.empty()) err << "prismaloom: " << recordError << '\n';
+            out << "prismaloom live: recorded " << finished->written() << " frames into " << finished->path() << " ("
+                << finished->dropped() << " dropped)\n";
+        }
         if (heap.present() && frame > kWarmUpFrames) {
             const int counted = frame - kWarmUpFrames;
             std::snprintf(line, sizeof line,

@@ -1,6 +1,6 @@
 """`prismaloom live` in a real window under Xvfb, driven with xdotool:
     live_window_test.py TOOL CASE
-CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio, input."""
+CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio, input, record."""
 
 import json
 import os
@@ -332,6 +332,32 @@ def case_input(tool):
     assert len(lines) == 1 and "missing.mp4" in lines[0] and "test card" in lines[0], live.stderr()
 
 
+def case_record(tool):
+    """--record writes what the output shows; R stops it; the file plays back as an input."""
+    folder = new_folder()
+    red = os.path.join(folder, "red.png")
+    write_png(red, 64, 36, (230, 20, 20))
+    recording = os.path.join(folder, "take.mp4")
+    live = LiveWindow(tool, folder, extra=["-i", red, "--record", recording])
+    try:
+        live.settle(4.0)
+        live.key("r")
+        live.settle(1.0)
+    finally:
+        assert live.stop() == 0, live.stderr()
+    found = re.search(r"recorded (\d+) frames into (.*) \((\d+) dropped\)", live.stdout())
+    assert found and found.group(2) == recording, live.stdout()
+    print(found.group(0))
+    assert int(found.group(1)) >= 30, "only %s frames in about 4 s at 30 fps" % found.group(1)
+    assert os.path.getsize(recording) > 0
+    playback = LiveWindow(tool, folder, extra=["-i", recording])
+    try:
+        wait_for("the recording played back", lambda: (lambda c: c if all(
+            abs(a - b) < 40 for a, b in zip(c, (230, 20, 20))) else None)(corner_colour(playback.screenshot())))
+    finally:
+        assert playback.stop() == 0, playback.stderr()
+
+
 def case_no_audio(tool):
     folder = new_folder()
     os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "no-such-server")
@@ -349,7 +375,7 @@ def case_no_audio(tool):
 
 
 CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
-         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio, "input": case_input}
+         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio, "input": case_input, "record": case_record}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
