@@ -229,6 +229,11 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "Input picture (PNG, JPEG, SVG, ...) or video clip (any file ffmpeg's libraries read; it "
                         "loops), decoded on a thread of its own; default: the built-in animated test card. A clip "
                         "dropped on the window replaces it");
+    CLI::Option* camera = command->add_option("--camera", options->cameraDevice,
+                                              "A V4L2 camera as the input (default device: /dev/video0); a missing "
+                                              "or busy camera gets one line and the test card")
+                              ->expected(0, 1)
+                              ->excludes("--input");
     command->add_option("--state", options->statePath,
                         "JSON file of every parameter's value by name: loaded at start, saved on quit and on "
                         "Ctrl+S (written under a temporary name, then renamed)");
@@ -260,8 +265,9 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                     "to set the file parameter that takes it. Runs live (PL_OFFLINE is removed): wall-clock time, "
                     "vsync. On quit one line on stdout gives the frame rate and frame times. The plug-in file "
                     "comes from the global --plugin PATH option.");
-    return [&globals, options, mic] {
+    return [&globals, options, mic, camera] {
         options->pluginPath = globals.pluginPath;
+        if (camera->count() > 0 && options->cameraDevice.empty()) options->cameraDevice = "/dev/video0";
         options->mic = mic->count() > 0;
         return pl::host::runLive(*options, std::cout, std::cerr);
     };

@@ -1,5 +1,6 @@
 #include "host/live/clip_source.h"
 
+#include "host/live/camera_reader.h"
 #include "host/media/input_picture.h"
 #include "host/media/video_reader.h"
 
@@ -36,8 +37,8 @@ bool isClipOrPictureName(const std::string& path) {
     return hasPictureExtension(path);
 }
 
-ClipSource::ClipSource(std::string path, int width, int height)
-    : path_(std::move(path)), width_(width), height_(height), thread_([this] { run(); }) {}
+ClipSource::ClipSource(std::string path, int width, int height, bool camera)
+    : path_(std::move(path)), camera_(camera), width_(width), height_(height), thread_([this] { run(); }) {}
 
 ClipSource::~ClipSource() {
     requestStop();
@@ -81,6 +82,10 @@ void ClipSource::run() {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = error;
     };
+    if (camera_) {
+        runCamera();
+        return;
+    }
     std::unique_ptr<VideoReader> clip;
     bool picture = false;
     std::error_code ec;
@@ -146,6 +151,33 @@ void ClipSource::run() {
             wake_.wait(lock, [&] { return stopping_ || width_ != shownWidth || height_ != shownHeight; });
         else
             wake_.wait_for(lock, std::chrono::milliseconds(8), [&] { return stopping_; });
+    }
+}
+
+void ClipSource::runCamera() {
+    std::string error;
+    std::unique_ptr<CameraReader> camera = CameraReader::open(path_, error);
+    std::vector<uint8_t> pixels;
+    for (;;) {
+        int width = 0, height = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            if (!camera) {
+                error_ = error;
+                return;
+            }
+            width = width_;
+            height = height_;
+        }
+        if (!camera->next(width, height, pixels, error)) camera.reset();
+        else {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_.swap(pixels);
+            readyWidth_ = width;
+            readyHeight_ = height;
+            fresh_ = true;
+        }
     }
 }
 

@@ -1,10 +1,11 @@
-// A picture or a video clip as the live input, decoded on a thread of its
+// A picture, a video clip or a camera as the live input, decoded on a thread of its
 // own so the frame loop never waits for the disk or a decoder: the thread
 // opens the file, then keeps the clip's frame for the current wall-clock time
 // (looping) ready at the output size; the frame loop swaps in the newest one
 // when there is one. A picture is decoded once (and again after a resize).
 //   Pictures: raster formats and SVG (host/media/input_picture.h);
-//   clips: anything ffmpeg's libraries read (host/media/video_reader.h).
+//   clips: anything ffmpeg's libraries read (host/media/video_reader.h);
+//   cameras: V4L2 devices (host/live/camera_reader.h), frames as they come.
 // [frame loop thread] for resize, takeFrame and takeError; the decoder thread
 // is internal.
 #pragma once
@@ -21,8 +22,9 @@ namespace pl::host {
 
 class ClipSource {
 public:
-    // Starts the decoder thread on path at width x height; never blocks.
-    ClipSource(std::string path, int width, int height);
+    // Starts the decoder thread on path (a file, or a camera device when
+    // camera is true) at width x height; never blocks.
+    ClipSource(std::string path, int width, int height, bool camera = false);
     ~ClipSource();  // stops and joins the thread
     ClipSource(const ClipSource&) = delete;
     ClipSource& operator=(const ClipSource&) = delete;
@@ -41,8 +43,10 @@ public:
 
 private:
     void run();
+    void runCamera();
 
     const std::string path_;
+    const bool camera_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int width_, height_;

@@ -18,6 +18,7 @@ struct LiveOptions {
     std::string pluginPath;
     std::string size = "1280x720";  // the window's size at start
     std::string inputPath;          // -i: a picture or clip as the input (empty: the test card)
+    std::string cameraDevice;       // --camera: a V4L2 device as the input (empty: none)
     std::string statePath;          // --state: loaded at start, saved on quit and Ctrl+S
     std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
     double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)

@@ -177,7 +177,10 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         LiveInput input;
         input.resize(width, height);
         std::unique_ptr<ClipSource> clip;
-        if (!options.inputPath.empty()) clip = std::make_unique<ClipSource>(options.inputPath, width, height);
+        if (!options.cameraDevice.empty())
+            clip = std::make_unique<ClipSource>(options.cameraDevice, width, height, true);
+        else if (!options.inputPath.empty())
+            clip = std::make_unique<ClipSource>(options.inputPath, width, height);
         // Clips replaced by a drop stop in the background; joined at the end.
         std::vector<std::unique_ptr<ClipSource>> retired;
         FileWriter writer;

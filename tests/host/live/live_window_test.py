@@ -305,7 +305,7 @@ def corner_colour(shot):
 
 
 def case_input(tool):
-    """-i with a picture and with a clip; a missing file gets one line and the test card."""
+    """-i with a picture and with a clip; a missing file or camera gets one line and the test card."""
     folder = new_folder()
     red = os.path.join(folder, "red.png")
     green = os.path.join(folder, "green.png")
@@ -322,14 +322,19 @@ def case_input(tool):
         finally:
             assert live.stop() == 0, live.stderr()
         assert "prismaloom:" not in live.stderr(), live.stderr()
-    live = LiveWindow(tool, folder, extra=["-i", os.path.join(folder, "missing.mp4")])
-    try:
-        live.settle()
-        assert live.process.poll() is None, "the window closed: " + live.stderr()
-    finally:
-        assert live.stop() == 0, live.stderr()
-    lines = live.stderr().splitlines()
-    assert len(lines) == 1 and "missing.mp4" in lines[0] and "test card" in lines[0], live.stderr()
+    # A missing file or camera: one line, and the test card goes on.
+    for extra, named in ((["-i", os.path.join(folder, "missing.mp4")], "missing.mp4"),
+                         (["--camera", "/dev/video-missing"], "/dev/video-missing")):
+        live = LiveWindow(tool, folder, extra=extra)
+        try:
+            live.settle()
+            assert live.process.poll() is None, "the window closed: " + live.stderr()
+            colour = corner_colour(live.screenshot())
+        finally:
+            assert live.stop() == 0, live.stderr()
+        lines = live.stderr().splitlines()
+        assert len(lines) == 1 and named in lines[0] and "test card" in lines[0], live.stderr()
+        assert max(colour) < 100, "not the test card's dark corner: %s" % (colour,)
 
 
 def case_record(tool):
