@@ -8,6 +8,26 @@ void FrameStats::add(double now, double frameSeconds, double pluginSeconds) {
     samples_[next_] = Sample{now, static_cast<float>(frameSeconds * 1000.0), static_cast<float>(pluginSeconds * 1000.0)};
     next_ = (next_ + 1) % kCapacity;
     count_ = std::min(count_ + 1, kCapacity);
+    runSeconds_ += frameSeconds;
+    if (runCount_ < kRunCapacity) {
+        runFrameMs_[runCount_] = static_cast<float>(frameSeconds * 1000.0);
+        runPluginMs_[runCount_] = static_cast<float>(pluginSeconds * 1000.0);
+        ++runCount_;
+    }
+}
+
+FrameStats::Summary FrameStats::runSummary() const {
+    Summary out;
+    if (runCount_ == 0) return out;
+    auto frames = runFrameMs_, plugin = runPluginMs_;  // copies: this is for the end of a run
+    const size_t middle = runCount_ / 2;
+    std::nth_element(frames.begin(), frames.begin() + middle, frames.begin() + runCount_);
+    out.medianMs = frames[middle];
+    out.worstMs = *std::max_element(frames.begin(), frames.begin() + runCount_);
+    std::nth_element(plugin.begin(), plugin.begin() + middle, plugin.begin() + runCount_);
+    out.pluginMedianMs = plugin[middle];
+    out.fps = runSeconds_ > 0.0 ? static_cast<double>(runCount_) / runSeconds_ : 0.0;
+    return out;
 }
 
 FrameStats::Summary FrameStats::summary() const {

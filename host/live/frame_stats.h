@@ -20,6 +20,10 @@ public:
     };
     // Over the frames that ended in the last second before the newest one.
     Summary summary() const;
+    // Over every frame since forgetRun() (the first kRunCapacity of them); fps is the mean rate.
+    Summary runSummary() const;
+    // Starts the run's record afresh (after warm-up).
+    void forgetRun() { runCount_ = 0; runSeconds_ = 0.0; }
 
 private:
     static constexpr size_t kCapacity = 1024;  // far more frames than a second holds
@@ -30,6 +34,10 @@ private:
     std::array<Sample, kCapacity> samples_{};
     size_t next_ = 0, count_ = 0;
     mutable std::array<float, kCapacity> scratch_{};
+    static constexpr size_t kRunCapacity = 1 << 16;
+    std::array<float, kRunCapacity> runFrameMs_{}, runPluginMs_{};
+    size_t runCount_ = 0;
+    double runSeconds_ = 0.0;
 };
 
 }  // namespace pl::host

@@ -184,7 +184,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
         // Clips replaced by a drop stop in the background; joined at the end.
         std::vector<std::unique_ptr<ClipSource>> retired;
         FileWriter writer;
-        FrameStats stats;
+        auto stats = std::make_unique<FrameStats>();  // large: its run record holds every frame time
         HeapProbe heap;
         std::array<char, 512> status{};
         std::array<char, 128> remoteLine{};
@@ -362,7 +362,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                               remoteLine.data());
             else
                 std::snprintf(overlayLines.data(), overlayLines.size(), "%s", remoteLine.data());
-            drawFrameOverlay(stats.summary(), display.x, overlayLines.data());
+            drawFrameOverlay(stats->summary(), display.x, overlayLines.data());
             if (helpShown) drawHelpOverlay(display.x, display.y);
             ImGui::Render();
             charge(ownAllocations);
@@ -371,19 +371,23 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             charge(calledAllocations);
 
             const double frameEnd = now();
-            stats.add(frameEnd, frameEnd - frameStart, pluginSeconds);
+            stats->add(frameEnd, frameEnd - frameStart, pluginSeconds);
             frameStart = frameEnd;
-            if (++frame == kWarmUpFrames) ownAllocations = calledAllocations = pluginAllocations = 0;
+            if (++frame == kWarmUpFrames) {
+                ownAllocations = calledAllocations = pluginAllocations = 0;
+                stats->forgetRun();
+            }
             charge(ownAllocations);
             if (options.seconds > 0.0 && frameEnd - start >= options.seconds) window->requestClose();
         }
 
-        const FrameStats::Summary summary = stats.summary();
+        const FrameStats::Summary summary = stats->runSummary();
         char line[512];
         std::snprintf(line, sizeof line,
-                      "prismaloom live: %d frames of %dx%d; last second: %.0f fps, %.2f ms per frame median, "
+                      "prismaloom live: %d frames of %dx%d; after the first %d: %.1f fps, %.2f ms per frame median, "
                       "%.2f ms worst, plug-in %.2f ms median",
-                      frame, width, height, summary.fps, summary.medianMs, summary.worstMs, summary.pluginMedianMs);
+                      frame, width, height, frame > kWarmUpFrames ? kWarmUpFrames : 0, summary.fps, summary.medianMs,
+                      summary.worstMs, summary.pluginMedianMs);
         out << line << '\n';
         if (remote) out << "prismaloom live: " << remoteLine.data() << '\n';
         stopRecording();
