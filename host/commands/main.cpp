@@ -255,6 +255,11 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "Record what the output shows from the start into this video file (.mp4 H.264, .mov "
                         "ProRes 4444, .webm VP9; as render --out), with the --audio file's sound; R stops and "
                         "starts again. Without it R records into prismaloom-live-DATE-TIME.mp4 here");
+    CLI::Option* fullscreen =
+        command->add_option("--fullscreen", options->fullscreenMonitor,
+                            "Open a second, output-only window full screen on this monitor (1, 2, ...; default: "
+                            "the last one) for a projector; the panel window stays. F11 toggles it")
+            ->expected(0, 1);
     command->add_flag("--no-vsync", options->noVsync, "Swap without waiting for the display (to measure)");
     command->add_flag("--hide-panel", options->hidePanel, "Start with the panel hidden (Tab shows it)");
     command->add_option("--panel-layout", options->panelLayoutPath,
@@ -265,8 +270,9 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                     "to set the file parameter that takes it. Runs live (PL_OFFLINE is removed): wall-clock time, "
                     "vsync. On quit one line on stdout gives the frame rate and frame times. The plug-in file "
                     "comes from the global --plugin PATH option.");
-    return [&globals, options, mic, camera] {
+    return [&globals, options, mic, camera, fullscreen] {
         options->pluginPath = globals.pluginPath;
+        if (fullscreen->count() > 0 && options->fullscreenMonitor < 0) options->fullscreenMonitor = 0;
         if (camera->count() > 0 && options->cameraDevice.empty()) options->cameraDevice = "/dev/video0";
         options->mic = mic->count() > 0;
         return pl::host::runLive(*options, std::cout, std::cerr);

@@ -21,6 +21,7 @@ struct LiveOptions {
     std::string cameraDevice;       // --camera: a V4L2 device as the input (empty: none)
     std::string statePath;          // --state: loaded at start, saved on quit and Ctrl+S
     std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
+    int fullscreenMonitor = -1;     // --fullscreen: the output window's monitor (0: the last; -1: none)
     double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)
     int oscPort = 0;                // --osc: UDP port for remote control (0: none)
     bool mic = false;               // --mic: capture sound for the FFT buffer...

@@ -17,6 +17,8 @@ constexpr const char* kKeys[][2] = {
     {"Space", "Burst, while held"},
     {"Enter", "Face Front"},
     {"Tab", "show / hide the panel"},
+    {"F11", "full-screen output on / off"},
+    {"R", "start / stop recording"},
     {"Ctrl+S", "save the state file"},
     {"F1", "this help"},
     {"Esc", "quit (saves the state file)"},

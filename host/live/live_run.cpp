@@ -15,6 +15,7 @@
 #include "host/live/live_parameters.h"
 #include "host/live/live_window.h"
 #include "host/live/osc_remote.h"
+#include "host/live/output_window.h"
 #include "host/live/parameter_panel.h"
 #include "host/live/state_file.h"
 #include "host/plugin_access/plugin_catalogue.h"
@@ -205,6 +206,17 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             }
         };
         if (!options.recordPath.empty()) startRecording(options.recordPath);
+        std::unique_ptr<OutputWindow> output;
+        const auto openOutput = [&] {
+            std::string outputError;
+            output = OutputWindow::open(window->handle(), std::max(options.fullscreenMonitor, 0), outputError);
+            if (output) window->takeKeysFrom(output->handle());
+            if (!output) {
+                err << "prismaloom: " << outputError << '\n';
+                std::snprintf(status.data(), status.size(), "%s", outputError.c_str());
+            }
+        };
+        if (options.fullscreenMonitor >= 0) openOutput();
         std::snprintf(status.data(), status.size(), "%s", "Tab: panel   F1: keys   Esc: quit");
         bool panelShown = !options.hidePanel, helpShown = false;
         // Heap allocations on this thread after warm-up, charged to the host's own
@@ -236,6 +248,12 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 if (key.key == GLFW_KEY_ENTER || key.key == GLFW_KEY_KP_ENTER) controls.faceFront();
                 if (key.key == GLFW_KEY_TAB) panelShown = !panelShown;
                 if (key.key == GLFW_KEY_F1) helpShown = !helpShown;
+                if (key.key == GLFW_KEY_F11) {
+                    if (output)
+                        output.reset();
+                    else
+                        openOutput();
+                }
                 if (key.key == GLFW_KEY_ESCAPE) window->requestClose();
                 if (key.key == GLFW_KEY_R && (key.mods & GLFW_MOD_CONTROL) == 0) {
                     if (recorder)
@@ -330,6 +348,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             instance->processOpenGL(process);
             const double pluginSeconds = now() - pluginStart;
             charge(pluginAllocations);
+            if (output) output->copyFrame(width, height);
             if (recorder) {
                 recorder->capture(now(), width, height);
                 const std::string recordError = recorder->takeError();
@@ -368,6 +387,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             charge(ownAllocations);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window->handle());
+            if (output) output->present();
             charge(calledAllocations);
 
             const double frameEnd = now();

@@ -54,6 +54,11 @@ void LiveWindow::requestClose() { glfwSetWindowShouldClose(window_, GLFW_TRUE); 
 
 void LiveWindow::framebufferSize(int& width, int& height) const { glfwGetFramebufferSize(window_, &width, &height); }
 
+void LiveWindow::takeKeysFrom(GLFWwindow* other) {
+    glfwSetWindowUserPointer(other, this);
+    glfwSetKeyCallback(other, onKey);
+}
+
 std::vector<std::string> LiveWindow::takeDrops() {
     std::vector<std::string> taken;
     taken.swap(drops_);

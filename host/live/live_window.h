@@ -39,6 +39,8 @@ public:
     size_t keyCount() const { return keyCount_; }
     const KeyPress& key(size_t i) const { return keys_[i]; }
     void clearKeys() { keyCount_ = 0; }
+    // Keys pressed in another window (the full-screen output) count as this one's.
+    void takeKeysFrom(GLFWwindow* other);
     // Files dropped since the last call (allocates only when something was dropped).
     std::vector<std::string> takeDrops();
 

@@ -1,6 +1,6 @@
 """`prismaloom live` in a real window under Xvfb, driven with xdotool:
     live_window_test.py TOOL CASE
-CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio, input, record."""
+CASE: panel, slider, keys, burst, state, broken-state, osc, mic, audio-file, no-audio, input, record, fullscreen."""
 
 import json
 import os
@@ -363,6 +363,27 @@ def case_record(tool):
         assert playback.stop() == 0, playback.stderr()
 
 
+def case_fullscreen(tool):
+    """--fullscreen covers the screen with the output alone (no panel); F11 takes it away and brings it back."""
+    folder = new_folder()
+    red = os.path.join(folder, "red.png")
+    write_png(red, 64, 36, (230, 20, 20))
+    live = LiveWindow(tool, folder, extra=["-i", red, "--fullscreen"])
+
+    def panel_spot_red():
+        r, g, b = live.screenshot().rgb(100, HEIGHT - 30)  # under the panel of the first window
+        return r > 180 and g < 80 and b < 80
+    try:
+        wait_for("the output window", panel_spot_red)
+        live.key("F11")
+        wait_for("the output window to close", lambda: not panel_spot_red())
+        live.key("F11")
+        wait_for("the output window again", panel_spot_red)
+    finally:
+        assert live.stop() == 0, live.stderr()
+    assert "prismaloom:" not in live.stderr(), live.stderr()
+
+
 def case_no_audio(tool):
     folder = new_folder()
     os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "no-such-server")
@@ -380,7 +401,7 @@ def case_no_audio(tool):
 
 
 CASES = {"panel": case_panel, "slider": case_slider, "keys": case_keys, "burst": case_burst,
-         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio, "input": case_input, "record": case_record}
+         "state": case_state, "broken-state": case_broken_state, "osc": case_osc, "mic": case_mic, "audio-file": case_audio_file, "no-audio": case_no_audio, "input": case_input, "record": case_record, "fullscreen": case_fullscreen}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
