@@ -102,7 +102,11 @@ class LiveWindow:
         wait_for("the panel", lambda: self.process.poll() is not None or os.path.exists(self.layout_path))
         if self.process.poll() is not None:
             raise AssertionError("live exited early: " + self.stderr())
-        # Keys go to the window under the pointer (Xvfb has no window manager).
+        # Xvfb has no window manager: give the window the keyboard focus
+        # ourselves, and rest the pointer over the picture, away from the panel.
+        ids = subprocess.run(["xdotool", "search", "--sync", "--name", "^prismaloom live"], env=self.env,
+                             check=True, capture_output=True, text=True, timeout=POLL_LIMIT).stdout.split()
+        self.xdotool("windowfocus", "--sync", ids[0])
         self.xdotool("mousemove", str(WIDTH - 100), str(HEIGHT - 100))
         time.sleep(0.5)
 

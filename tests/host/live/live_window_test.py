@@ -59,10 +59,15 @@ def case_slider(tool):
         y = (y0 + y1) // 2
         # Scale runs 0 .. 4 from 1: drag its grab from a quarter to three quarters of the bar.
         start_x = x0 + (x1 - x0) // 4
+        # Slowly, so that the window draws frames between the steps, as under a hand.
         live.xdotool("mousemove", str(start_x), str(y))
+        live.settle(0.5)
         live.xdotool("mousedown", "1")
+        live.settle(0.5)
         for step in range(1, 11):
             live.xdotool("mousemove", str(start_x + step * (x1 - x0) // 20), str(y))
+            live.settle(0.1)
+        live.settle(0.5)
         live.xdotool("mouseup", "1")
         live.xdotool("mousemove", str(WIDTH - 100), str(HEIGHT - 100))
         live.settle(3.0)
@@ -92,24 +97,25 @@ def case_keys(tool):
 def case_burst(tool):
     folder = new_folder()
     state = os.path.join(folder, "state.json")
-    write_json(state, dict(STILL, **{"Burst Time": 1.0}))
+    write_json(state, dict(STILL, **{"Burst Time": 3.0}))
     live = LiveWindow(tool, folder, state)
+
+    def spread():
+        _, box = live.screenshot().lit()
+        return (box[2] - box[0]) * (box[3] - box[1])
     try:
         live.settle(3.0)
-        _, box = live.screenshot().lit()
-        still_area = (box[2] - box[0]) * (box[3] - box[1])
+        still = spread()
         live.xdotool("keydown", "space")
-        live.settle(0.6)
-        _, box = live.screenshot().lit()
-        live.xdotool("keyup", "space")
-        burst_area = (box[2] - box[0]) * (box[3] - box[1])
-        live.settle(4.0)
-        _, box = live.screenshot().lit()
-        back_area = (box[2] - box[0]) * (box[3] - box[1])
+        try:
+            burst = wait_for("the burst", lambda: (lambda a: a if a > still * 1.3 else None)(spread()), limit=60)
+        finally:
+            live.xdotool("keyup", "space")
+        back = wait_for("the model to come back",
+                        lambda: (lambda a: a if abs(a - still) < still * 0.2 else None)(spread()), limit=120)
     finally:
         assert live.stop() == 0, live.stderr()
-    assert burst_area > still_area * 1.3, "no explosion: %d -> %d" % (still_area, burst_area)
-    assert abs(back_area - still_area) < still_area * 0.2, "did not return: %d -> %d" % (still_area, back_area)
+    print("spread: still %d, burst %d, back %d" % (still, burst, back))
 
 
 def changed_value(p, folder):
