@@ -266,10 +266,11 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "For scripts: a text file, rewritten whenever the panel changes, naming its sections and "
                         "controls with their places in window pixels");
     command->footer("Keys: 1..9 and 0 the first ten presets, [ and ] step Shape, Space Burst while held, Enter Face "
-                    "Front, Tab the panel, F1 the keys, Ctrl+S save the state, Esc quit. Drop a file on the window "
-                    "to set the file parameter that takes it. Runs live (PL_OFFLINE is removed): wall-clock time, "
-                    "vsync. On quit one line on stdout gives the frame rate and frame times. The plug-in file "
-                    "comes from the global --plugin PATH option.");
+                    "Front, Tab the panel, F11 the full-screen output, R record, F1 the keys, Ctrl+S save the "
+                    "state, Esc quit. Drop a file on the window to set the file parameter that takes it (a clip "
+                    "becomes the input). Runs live (PL_OFFLINE is removed): wall-clock time, vsync. On quit one "
+                    "line on stdout gives the frame rate and frame times. The plug-in file comes from the global "
+                    "--plugin PATH option.");
     return [&globals, options, mic, camera, fullscreen] {
         options->pluginPath = globals.pluginPath;
         if (fullscreen->count() > 0 && options->fullscreenMonitor < 0) options->fullscreenMonitor = 0;

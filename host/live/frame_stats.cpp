@@ -5,7 +5,8 @@
 namespace pl::host {
 
 void FrameStats::add(double now, double frameSeconds, double pluginSeconds) {
-    samples_[next_] = Sample{now, static_cast<float>(frameSeconds * 1000.0), static_cast<float>(pluginSeconds * 1000.0)};
+    samples_[next_] =
+        Sample{now, static_cast<float>(frameSeconds * 1000.0), static_cast<float>(pluginSeconds * 1000.0)};
     next_ = (next_ + 1) % kCapacity;
     count_ = std::min(count_ + 1, kCapacity);
     runSeconds_ += frameSeconds;

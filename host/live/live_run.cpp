@@ -263,7 +263,8 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
                 }
                 if (key.key == GLFW_KEY_S && (key.mods & GLFW_MOD_CONTROL) != 0) {
                     if (options.statePath.empty()) {
-                        std::snprintf(status.data(), status.size(), "%s", "No state file: start with --state FILE.json");
+                        std::snprintf(status.data(), status.size(), "%s",
+                                      "No state file: start with --state FILE.json");
                     } else {
                         writer.post(options.statePath, stateText(parameters, catalogue.name));
                         stateUsable = true;

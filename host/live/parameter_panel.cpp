@@ -54,7 +54,8 @@ ParameterPanel::ParameterPanel(LiveParameters& parameters, const PluginCatalogue
     editing_.assign(all.size(), 0);
     for (size_t i = 0; i < all.size(); ++i) {
         const std::string& group = all[i].info.group;
-        auto section = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.name == group; });
+        auto section =
+            std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.name == group; });
         if (section == sections_.end()) {
             sections_.push_back(Section{group, {}});
             section = sections_.end() - 1;
@@ -267,7 +268,8 @@ void ParameterPanel::drawTextField(LiveParameter& parameter, const char* shown) 
     if (editing_[position] == 0) edit = parameter.text;
     const bool isFile = parameter.info.type == FF_TYPE_FILE;
     if (isFile) ImGui::PushItemWidth(-200.0f);
-    const bool entered = ImGui::InputText(label_.data(), edit.data(), edit.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool entered =
+        ImGui::InputText(label_.data(), edit.data(), edit.size(), ImGuiInputTextFlags_EnterReturnsTrue);
     editing_[position] = ImGui::IsItemActive() ? 1 : 0;
     record("control", shown, true);
     if (isFile) ImGui::PopItemWidth();
@@ -284,7 +286,8 @@ void ParameterPanel::drawFilePicker(LiveParameter& parameter) {
     ImGui::PushID(static_cast<int>(parameter.info.index));
     if (ImGui::SmallButton("...")) {
         std::error_code error;
-        fs::path start = parameter.text[0] != '\0' ? fs::path(parameter.text.data()).parent_path() : fs::current_path(error);
+        const fs::path start =
+            parameter.text[0] != '\0' ? fs::path(parameter.text.data()).parent_path() : fs::current_path(error);
         pickerFolder_ = start.empty() ? "." : start.string();
         pickerEntries_.clear();
         ImGui::OpenPopup("files");
