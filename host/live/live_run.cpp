@@ -10,6 +10,7 @@
 #include "host/live/live_audio.h"
 #include "host/live/live_controls.h"
 #include "host/live/live_input.h"
+#include "host/live/live_keys.h"
 #include "host/live/live_overlay.h"
 #include "host/live/live_recorder.h"
 #include "host/live/live_parameters.h"
@@ -237,39 +238,33 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             charge(calledAllocations);
             const bool typing = ImGui::GetIO().WantTextInput;
             for (size_t k = 0; k < window->keyCount(); ++k) {
-                const KeyPress& key = window->key(k);
-                if (key.key == GLFW_KEY_SPACE && !key.down) controls.holdBurst(false);
-                if (!key.down || typing) continue;
-                if (key.key >= GLFW_KEY_1 && key.key <= GLFW_KEY_9) controls.pickPreset(key.key - GLFW_KEY_0);
-                if (key.key == GLFW_KEY_0) controls.pickPreset(10);
-                if (key.key == GLFW_KEY_LEFT_BRACKET) controls.stepShape(-1);
-                if (key.key == GLFW_KEY_RIGHT_BRACKET) controls.stepShape(1);
-                if (key.key == GLFW_KEY_SPACE) controls.holdBurst(true);
-                if (key.key == GLFW_KEY_ENTER || key.key == GLFW_KEY_KP_ENTER) controls.faceFront();
-                if (key.key == GLFW_KEY_TAB) panelShown = !panelShown;
-                if (key.key == GLFW_KEY_F1) helpShown = !helpShown;
-                if (key.key == GLFW_KEY_F11) {
-                    if (output)
-                        output.reset();
-                    else
-                        openOutput();
-                }
-                if (key.key == GLFW_KEY_ESCAPE) window->requestClose();
-                if (key.key == GLFW_KEY_R && (key.mods & GLFW_MOD_CONTROL) == 0) {
-                    if (recorder)
-                        stopRecording();
-                    else
-                        startRecording(options.recordPath.empty() ? recordingName() : options.recordPath);
-                }
-                if (key.key == GLFW_KEY_S && (key.mods & GLFW_MOD_CONTROL) != 0) {
-                    if (options.statePath.empty()) {
-                        std::snprintf(status.data(), status.size(), "%s",
-                                      "No state file: start with --state FILE.json");
-                    } else {
-                        writer.post(options.statePath, stateText(parameters, catalogue.name));
-                        stateUsable = true;
-                        std::snprintf(status.data(), status.size(), "Saved %s", options.statePath.c_str());
-                    }
+                switch (applyKey(window->key(k), typing, controls)) {
+                    case HostKey::kNone: break;
+                    case HostKey::kTogglePanel: panelShown = !panelShown; break;
+                    case HostKey::kToggleHelp: helpShown = !helpShown; break;
+                    case HostKey::kQuit: window->requestClose(); break;
+                    case HostKey::kToggleOutput:
+                        if (output)
+                            output.reset();
+                        else
+                            openOutput();
+                        break;
+                    case HostKey::kToggleRecording:
+                        if (recorder)
+                            stopRecording();
+                        else
+                            startRecording(options.recordPath.empty() ? recordingName() : options.recordPath);
+                        break;
+                    case HostKey::kSaveState:
+                        if (options.statePath.empty()) {
+                            std::snprintf(status.data(), status.size(), "%s",
+                                          "No state file: start with --state FILE.json");
+                        } else {
+                            writer.post(options.statePath, stateText(parameters, catalogue.name));
+                            stateUsable = true;
+                            std::snprintf(status.data(), status.size(), "Saved %s", options.statePath.c_str());
+                        }
+                        break;
                 }
             }
             window->clearKeys();
