@@ -52,17 +52,23 @@ bool readValues(const std::string& content, std::vector<NamedValue>& values, std
         problem = "not a JSON object";
         return false;
     }
+    // The tokenizer takes a key without a value ({"parameters"}): every index is checked against the count.
     int parametersToken = -1;
-    for (int i = 1, keys = 0; keys < tokens[0].size; ++keys) {
+    for (int i = 1, keys = 0; keys < tokens[0].size && i < tokens.count(); ++keys) {
         if (tokens.rawEquals(i, "parameters")) parametersToken = i + 1;
         i = tokens.skip(i + 1);
     }
-    if (parametersToken < 0 || tokens[parametersToken].type != gltf::TokenType::kObject) {
+    if (parametersToken < 0 || parametersToken >= tokens.count() ||
+        tokens[parametersToken].type != gltf::TokenType::kObject) {
         problem = "no \"parameters\" object";
         return false;
     }
     for (int i = parametersToken + 1, keys = 0; keys < tokens[parametersToken].size; ++keys) {
         const int value = i + 1;
+        if (value >= tokens.count()) {
+            problem = "a parameter name without a value";
+            return false;
+        }
         const gltf::TokenType type = tokens[value].type;
         if (type != gltf::TokenType::kString && type != gltf::TokenType::kPrimitive) {
             problem = "the value of \"" + tokens.unescaped(i) + "\" is not a number, text or true/false";

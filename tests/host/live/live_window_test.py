@@ -180,20 +180,21 @@ def case_state(tool):
 
 
 def case_broken_state(tool):
-    folder = new_folder()
-    state = os.path.join(folder, "state.json")
-    broken = '{"parameters": {"Scale": 2, '
-    with open(state, "w") as f:
-        f.write(broken)
-    live = LiveWindow(tool, folder, state)
-    try:
-        live.settle()
-    finally:
-        assert live.stop() == 0, live.stderr()
-    lines = [line for line in live.stderr().splitlines() if "state file" in line]
-    assert len(lines) == 1 and "broken" in lines[0], live.stderr()
-    with open(state) as f:
-        assert f.read() == broken, "the broken file was written over"
+    # Cut short; and keys without values, which the JSON tokenizer lets through.
+    for broken in ('{"parameters": {"Scale": 2, ', '{"plugin": "x", "parameters"}', '{"parameters": {"Scale"}}'):
+        folder = new_folder()
+        state = os.path.join(folder, "state.json")
+        with open(state, "w") as f:
+            f.write(broken)
+        live = LiveWindow(tool, folder, state)
+        try:
+            live.settle()
+        finally:
+            assert live.stop() == 0, live.stderr()
+        lines = [line for line in live.stderr().splitlines() if "state file" in line]
+        assert len(lines) == 1 and "broken" in lines[0], (broken, live.stderr())
+        with open(state) as f:
+            assert f.read() == broken, "the broken file was written over"
 
 
 def free_udp_port():
