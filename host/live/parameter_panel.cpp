@@ -295,12 +295,15 @@ void ParameterPanel::drawFilePicker(LiveParameter& parameter) {
     if (ImGui::BeginPopup("files")) {
         if (pickerEntries_.empty()) {
             // Filled once per folder: a user action, not a frame cost.
-            std::error_code error;
+            // The error_code forms throughout: a folder that cannot be read shows only "../".
+            std::error_code error, entryError;
             pickerEntries_.push_back("../");
-            for (const fs::directory_entry& entry : fs::directory_iterator(pickerFolder_, error)) {
+            for (fs::directory_iterator it(pickerFolder_, error); !error && it != fs::directory_iterator();
+                 it.increment(error)) {
+                const fs::directory_entry& entry = *it;
                 const std::string name = entry.path().filename().string();
                 if (name.empty() || name[0] == '.') continue;
-                if (entry.is_directory(error))
+                if (entry.is_directory(entryError))
                     pickerEntries_.push_back(name + "/");
                 else if (hasExtension(name, parameter.info.extensions))
                     pickerEntries_.push_back(name);
@@ -314,11 +317,15 @@ void ParameterPanel::drawFilePicker(LiveParameter& parameter) {
             if (ImGui::Selectable(entry.c_str(), false, ImGuiSelectableFlags_DontClosePopups)) chosen = entry;
         if (!chosen.empty()) {
             const fs::path path = fs::path(pickerFolder_) / chosen;
+            std::error_code error;
             if (chosen.back() == '/') {
-                pickerFolder_ = fs::weakly_canonical(path).string();
+                // "../" out of a folder without search permission cannot be resolved: kept as written.
+                const fs::path folder = fs::weakly_canonical(path, error);
+                pickerFolder_ = error ? path.lexically_normal().string() : folder.string();
                 pickerEntries_.clear();
             } else {
-                parameters_.setText(parameter, fs::absolute(path).string().c_str());
+                const fs::path absolute = fs::absolute(path, error);
+                parameters_.setText(parameter, (error ? path : absolute).string().c_str());
                 ImGui::CloseCurrentPopup();
             }
         }
