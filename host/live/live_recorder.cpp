@@ -131,7 +131,10 @@ void LiveRecorder::run() {
     if (writer && writer->frames() > 0 && !writer->finish(error)) {
         lock.lock();
         error_ = error;
+        lock.unlock();
     }
+    writer.reset();  // its temporary file is gone before another recording may take the name
+    done_.store(true, std::memory_order_release);
 }
 
 }  // namespace pl::host

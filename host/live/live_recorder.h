@@ -44,6 +44,8 @@ public:
     void finish();
 
     const std::string& path() const { return path_; }
+    // The encoder thread has finished (or given up on) the file.
+    bool done() const { return done_.load(std::memory_order_acquire); }
     uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
     uint64_t written() const { return written_.load(std::memory_order_relaxed); }
     // A failure of the encoder thread, once; empty when none.
@@ -72,6 +74,7 @@ private:
     bool stopping_ = false;
     std::string error_;
     std::atomic<uint64_t> dropped_{0}, written_{0};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 

@@ -199,6 +199,13 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             finishing.push_back(std::move(recorder));
         };
         const auto startRecording = [&](const std::string& path) {
+            // Two writers on one file (R twice in quick succession) would write the same temporary file.
+            for (const std::unique_ptr<LiveRecorder>& earlier : finishing)
+                if (earlier->path() == path && !earlier->done()) {
+                    std::snprintf(status.data(), status.size(), "Still finishing %s; press R again in a moment",
+                                  path.c_str());
+                    return;
+                }
             std::string recordError;
             recorder = LiveRecorder::start(path, width, height, options.audioPath, now(), recordError);
             if (!recorder) {
