@@ -239,6 +239,8 @@ CommandRunner addLiveCommand(CLI::App& app, const GlobalOptions& globals) {
                         "Ctrl+S (written under a temporary name, then renamed)");
     command->add_option("--size", options->size, "Window size WxH at start")->capture_default_str();
     command->add_option("--seconds", options->seconds, "Quit after this many seconds (0: run until Esc)");
+    command->add_option("--frames", options->frames, "Quit after this many frames (0: run until Esc)")
+        ->check(CLI::NonNegativeNumber);
     command->add_option("--osc", options->oscPort,
                         "Listen for OSC on this UDP port: /prismaloom/param \"Name\" value (as the panel shows it; "
                         "options by label), /prismaloom/preset \"Name\", /prismaloom/burst 1|0, "

@@ -23,6 +23,7 @@ struct LiveOptions {
     std::string panelLayoutPath;    // --panel-layout: the panel's controls and places, for scripts
     int fullscreenMonitor = -1;     // --fullscreen: the output window's monitor (0: the last; -1: none)
     double seconds = 0.0;           // --seconds: quit after this long (0: run until Esc)
+    int frames = 0;                 // --frames: quit after this many frames (0: no limit)
     int oscPort = 0;                // --osc: UDP port for remote control (0: none)
     bool mic = false;               // --mic: capture sound for the FFT buffer...
     std::string micSource;          // ...from this PulseAudio source (empty: the default)

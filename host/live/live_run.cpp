@@ -402,6 +402,7 @@ int runLive(const LiveOptions& options, std::ostream& out, std::ostream& err) {
             }
             charge(ownAllocations);
             if (options.seconds > 0.0 && frameEnd - start >= options.seconds) window->requestClose();
+            if (options.frames > 0 && frame >= options.frames) window->requestClose();
         }
 
         const FrameStats::Summary summary = stats->runSummary();

@@ -15,9 +15,11 @@ from live_driver import LiveWindow, new_folder
 def main(tool, counter):
     os.environ["LD_PRELOAD"] = counter
     try:
-        live = LiveWindow(tool, new_folder(), extra=["--seconds", "25", "--no-vsync"])
+        live = LiveWindow(tool, new_folder(), extra=["--frames", "180", "--no-vsync"])
     finally:
         del os.environ["LD_PRELOAD"]
+    # A frame count, not a time: a busy machine draws the warm-up late, but the
+    # run still ends with 60 frames counted after it.
     # The panel is open and redrawn every frame; move over it so it reacts too.
     live.xdotool("mousemove", "200", "300")
     code = live.process.wait(timeout=600)
