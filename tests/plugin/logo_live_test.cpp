@@ -104,9 +104,10 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     EXPECT_TRUE(isMagenta(centre()));
 }
 
-// Each refused document takes the old logo away on its own, the model goes on
-// being drawn, and a good logo shows again afterwards.
-TEST_F(LogoLive, BrokenEmptyHugeAndHostileSvgLogosFailWithoutHarm) {
+// Each refused SVG document, and a raster picture over the 2^27-pixel guard,
+// takes the old logo away on its own, the model goes on being drawn, and a
+// good logo shows again afterwards.
+TEST_F(LogoLive, BrokenEmptyHugeAndHostileLogosFailWithoutHarm) {
     const uint8_t green[4] = {0, 255, 0, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
     const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">";
@@ -128,6 +129,8 @@ TEST_F(LogoLive, BrokenEmptyHugeAndHostileSvgLogosFailWithoutHarm) {
                                         "stroke-dasharray=\"0.00001\"/></svg>"},
         {"hostile: full-size layers", open + repeat("<rect width=\"64\" height=\"64\" fill=\"blue\"/>", 300) + "</svg>"},
         {"hostile: coordinates past float", open + "<rect x=\"1e39\" width=\"10\" height=\"10\"/></svg>"},
+        // An uncompressed TGA header claiming 16384 x 8193 pixels, one row over the guard.
+        {"raster over 2^27 pixels", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\0\x40\x01\x20\x20\x28", 18)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
