@@ -8,7 +8,8 @@
 #   tools/check-archives.sh LINUX_BUILD [WINDOWS_BUILD]
 set -euo pipefail
 linux="$(cd "${1:?usage: check-archives.sh LINUX_BUILD [WINDOWS_BUILD]}" && pwd)"
-win="${2:-$(cd "$(dirname "$0")/.." && pwd)/build-windows}"
+win="${2:-$(dirname "$0")/../build-windows}"
+[ -d "$win" ] && win="$(cd "$win" && pwd)"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work="$(mktemp -d)"
