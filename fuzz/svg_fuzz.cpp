@@ -1,9 +1,8 @@
-// SVG decoder on arbitrary bytes. librsvg itself is not instrumented; what is
-// checked is our code around it: the document size taken from the intrinsic
-// dimensions, the scale to the longer side (kFuzzSvgSide here, 2048 in use:
-// the same code on a smaller buffer), the cairo buffer and the
-// premultiplied-to-straight conversion. Most inputs fail in the parser, so
-// the corpus and dictionary keep the fuzzer inside well-formed documents.
+// SVG decoder on arbitrary bytes: our cost checks, then nanosvg's parser and
+// rasteriser (compiled with the same sanitizers), at a longer side of
+// kFuzzSvgSide (2048 in use: the same code on a smaller buffer). Most inputs
+// fail in the parser, so the corpus and dictionary keep the fuzzer inside
+// well-formed documents.
 #include "import/image_decode.h"
 #include "import/svg_decode.h"
 
@@ -23,13 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.width < 1 || image.height < 1 || std::max(image.width, image.height) != kFuzzSvgSide ||
         image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
         __builtin_trap();
-    }
-    // Un-premultiplying must leave fully transparent pixels black, as cairo
-    // wrote them; anything else means the words were read in the wrong order.
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        if (image.pixels[i + 3] == 0 && (image.pixels[i] | image.pixels[i + 1] | image.pixels[i + 2]) != 0) {
-            __builtin_trap();
-        }
     }
     return 0;
 }

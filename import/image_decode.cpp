@@ -4,7 +4,6 @@
 #include "import/file_system.h"
 #include "import/raster_decode.h"
 #include "import/svg_decode.h"
-#include "import/svg_library.h"
 
 #include <algorithm>
 #include <string_view>
@@ -32,16 +31,12 @@ bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t s
     return decodeRaster(bytes, count, image);
 }
 
-bool decodeImageFile(const std::string& path, RgbaImage& image, std::string* missing) {
+bool decodeImageFile(const std::string& path, RgbaImage& image) {
     // Only regular files: a directory opens but reports a nonsense size, and a
     // pipe or device could block or never end.
     if (!isRegularFile(path)) return false;
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, bytes) || bytes.empty()) return false;
-    if (missing && !svgSupported() && looksLikeSvg(bytes.data(), bytes.size())) {
-        *missing = svg::missingLibraryMessage();
-        return false;
-    }
     return decodeImage(bytes.data(), bytes.size(), image);
 }
 

@@ -1,5 +1,5 @@
 // Pictures for model textures and the logo: raster formats through stb_image,
-// SVG documents through librsvg, told apart by their first bytes. And the
+// SVG documents through nanosvg, told apart by their first bytes. And the
 // lookup of texture files named inside model files.
 // [any thread] Keeps no state between calls; safe on several threads at once.
 #pragma once
@@ -19,10 +19,8 @@ inline constexpr int32_t kSvgLongerSide = 2048;  // SVG documents are rasterised
 // used. An SVG document comes out svgLongerSide pixels on its longer side.
 bool decodeImage(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t svgLongerSide = kSvgLongerSide);
 
-// Reads a whole file and decodes it; an unreadable or empty file fails. When
-// it fails only because the file is an SVG document and this system cannot
-// draw SVG, *missing (if given) is set to what the user should install.
-bool decodeImageFile(const std::string& path, RgbaImage& image, std::string* missing = nullptr);
+// Reads a whole file and decodes it; an unreadable or empty file fails.
+bool decodeImageFile(const std::string& path, RgbaImage& image);
 
 // Finds a texture named in a model file. directory ends in '/' ("./" when the
 // model path has none). Names that are absolute or climb out of the directory

@@ -1,7 +1,7 @@
-// SVG documents rasterised with the system's librsvg, found at run time, so
-// that the longer side is kSvgLongerSide pixels (unless asked otherwise);
-// straight-alpha RGBA8 out, top row first.
-// [any thread] One librsvg handle per call; nothing shared between calls.
+// SVG documents parsed and rasterised with nanosvg (compiled into this
+// library) so that the longer side is kSvgLongerSide pixels, unless asked
+// otherwise; straight-alpha RGBA8 out, top row first.
+// [any thread] One parser and one rasteriser per call; nothing shared.
 #pragma once
 
 #include "import/image_decode.h"
@@ -12,18 +12,13 @@
 
 namespace pl {
 
-// Whether this system can draw SVG documents (it has librsvg 2.52 or newer).
-bool svgSupported();
-
-// Parses the bytes as an SVG document at 96 dots per inch and renders the
-// whole document. The document's size W x H in pixels comes from its width
-// and height; a side given as a percentage (or left out, which means 100%)
-// has no size of its own and is taken from the viewBox: both from the viewBox
-// when both are percentages, else from the other side and the viewBox's
-// aspect ratio. Fails on a parse or render error and unless W > 0 and H > 0.
+// Parses the bytes as an SVG document, units "px" at 96 dots per inch, and
+// rasterises the whole document. The document's size W x H is what the
+// parser gives (its width and height, else its viewBox); both must be > 0.
 // The output is round(W * s) x round(H * s), each at least 1, with
-// s = longerSide / max(W, H). The fuzzers pass a small longerSide: the same
-// code runs, on a smaller buffer. Fails without librsvg (svgSupported()).
+// s = longerSide / max(W, H). Fails on a parse failure, on a document over
+// the cost budget and on a bad size. The fuzzer passes a small longerSide:
+// the same code runs, on a smaller buffer.
 bool decodeSvg(const uint8_t* bytes, size_t count, RgbaImage& image, int32_t longerSide = kSvgLongerSide);
 
 }  // namespace pl

@@ -107,7 +107,7 @@ void finishLogoDecodes() { decoder().finishAll(); }
 void runLogoJob(LogoJob& job, const std::string& path) {
     RgbaImage image;
     try {
-        if (decodeImageFile(path, image, &job.missing)) {
+        if (decodeImageFile(path, image)) {
             capImageSize(image, kMaxLogoSide);
         } else {
             image = RgbaImage{};

@@ -30,7 +30,6 @@ inline constexpr int kLogoDecodeThreads = 2;
 struct LogoJob {
     std::atomic<bool> done{false};  // set last, with release ordering
     RgbaImage image;                // the decoded picture; 0 x 0 when decoding failed
-    std::string missing;            // set when an SVG failed only for want of librsvg: what to install
 
     bool isDone() const { return done.load(std::memory_order_acquire); }
 };

@@ -36,7 +36,6 @@ void Prismaloom::updateLogo(bool offline) {
         for (int waits = 0; waits < kOfflineWaits && !logo.job->isDone(); ++waits)
             std::this_thread::sleep_for(kOfflineWaitStep);
     if (logo.job && logo.job->isDone()) {
-        if (!logo.job->missing.empty()) ffgl::log(("Prismaloom: logo not shown: " + logo.job->missing).c_str());
         logo.logoImage = std::move(logo.job->image);
         logo.job.reset();
         logo.logoDirty = true;

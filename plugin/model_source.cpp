@@ -192,7 +192,12 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         pl::resetModelSpin(timing.motion);
     }
     gpuModel->upload(model);
-    timing.animClock = 0.0f;  // a new model's animation starts at its beginning
+    // A new model's animation starts at its beginning; the same model uploaded
+    // again into a context the host re-created keeps its clock.
+    if (timing.clockModel.lock() != model) {
+        timing.animClock = 0.0f;
+        timing.clockModel = model;
+    }
 
     // The panel follows the new model; the rest of the frame sees what that changed.
     std::lock_guard<std::mutex> lock(stateMutex());

@@ -93,6 +93,7 @@ public:
     const std::shared_ptr<const pl::BuiltModel>& currentModel() const { return gpuModel->current(); }
     const std::string& modelStatus() const { return modelSource.modelStatus; }
     uint32_t frameCount() const { return timing.frameCounter; }
+    float animationClock() const { return timing.animClock; }
 
     // The values as parameter calls set them. [state lock]
     float paramValue(uint32_t index) const { return parameters.paramValues[index]; }
@@ -208,6 +209,7 @@ private:
         double lastHostTime = -1.0, lastWallTime = -1.0;
         double sceneTime = 0.0;
         float animClock = 0.0f, wobbleClock = 0.0f;
+        std::weak_ptr<const pl::BuiltModel> clockModel;  // the model animClock runs for
         double trailKeepAlive = 0.0;  // trails keep running until this scene time after Feedback
         float lastDt = 0.0f;
         pl::MotionState motion;

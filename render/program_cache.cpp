@@ -2,6 +2,8 @@
 // the first statement of a GLSL source.
 #include "render/program_cache.h"
 
+#include "ffgl/log.h"
+
 #include <cstring>
 
 namespace pl {
@@ -19,6 +21,19 @@ std::string withDefines(const char* source, const std::string& defines) {
     out += defines;
     out += rest;
     return out;
+}
+
+void logCompileFailure(const std::string& driverLog) {
+    ffgl::log("Prismaloom: shader compile failed");
+    size_t start = 0;
+    while (start < driverLog.size()) {
+        size_t end = driverLog.find('\n', start);
+        if (end == std::string::npos) end = driverLog.size();
+        std::string line = driverLog.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) ffgl::log(("Prismaloom: " + line).c_str());
+        start = end + 1;
+    }
 }
 
 }  // namespace pl

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "ffgl/ffglex/shader.h"
-#include "ffgl/log.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +17,10 @@ namespace pl {
 // The GLSL source with the lines of defines placed right after its #version
 // line (or first, when it has none).
 std::string withDefines(const char* source, const std::string& defines);
+
+// Logs that a program failed to compile, then each non-empty line of the
+// driver's log on its own, every one with the plug-in's "Prismaloom: " prefix.
+void logCompileFailure(const std::string& driverLog);
 
 template <typename Extra, int Capacity>
 class ProgramCache {
@@ -50,8 +53,7 @@ public:
         entry.lastUse = now;
         entry.extra = Extra{};
         if (compile(entry.shader, entry.extra) != FF_SUCCESS) {
-            ffgl::log("Prismaloom: shader compile failed");
-            ffgl::log(entry.shader.GetLog().c_str());
+            logCompileFailure(entry.shader.GetLog());
             entry.shader.FreeGLResources();
             return nullptr;
         }

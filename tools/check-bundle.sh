@@ -3,10 +3,8 @@
 #  1. it needs nothing but the C library, libm, libdl/libpthread and the
 #     dynamic loader, and no glibc symbol newer than 2.34;
 #  2. installed into a fresh folder, it draws library models, shapes and
-#     logos; on a system without librsvg (hidden in a private mount namespace:
-#     needs root or user namespaces, skipped with a note where neither is
-#     allowed) the plug-in host tests pass against it and an SVG logo says
-#     what to install.
+#     logos (PNG and SVG, the SVG drawn by the plug-in itself), and the
+#     plug-in host tests pass against the installed file.
 #   tools/check-bundle.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:?usage: check-bundle.sh BUILD_DIR}" && pwd)"
@@ -65,7 +63,7 @@ fi
 [ "$("$probe/main" "$probe/thrower.so")" = caught ] || fail "an exception thrown in a library built so is not caught"
 rm -rf "$probe"
 
-# --- 2. a fresh install on a system without librsvg ---
+# --- 2. a fresh install ---
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/plug-ins" >/dev/null
@@ -76,8 +74,8 @@ SVG
 "$build/prismaloom" --plugin "$installed" render --size 64x64 --frames 1 --shape Cube \
   --out "$work/logo-frames" --contact-sheet "$work/logo.png" >/dev/null 2>&1 || fail "could not make the PNG logo fixture"
 
-# The installed bundle finds its library models, draws shapes and a PNG
-# logo, and (librsvg being installed here) an SVG logo.
+# The installed bundle finds its library models, draws shapes, a PNG logo
+# and an SVG logo.
 render=("$build/prismaloom" --plugin "$installed" render --size 128x128 --frames 3 --fps 1
   --shape 'Vinyl Record' --set "Logo File=$work/logo.png" --set 'Background=Black'
   --at '1:Shape=Torus' --at "2:Logo File=$work/logo.svg" --out "$work/frames" --contact-sheet "$work/sheet.png")
@@ -86,32 +84,11 @@ if ! "${render[@]}" >"$work/render.log" 2>&1; then
 fi
 grep -q "library model missing" "$work/render.log" && fail "the installed bundle did not find its library models"
 [ -s "$work/sheet.png" ] || fail "no contact sheet was written"
-grep -q "logo not shown" "$work/render.log" && fail "a logo was refused with librsvg present: $(grep 'logo not shown' "$work/render.log")"
 
-# The same bundle on a system without librsvg: librsvg's file is hidden in a
-# private mount namespace (the host tool cannot run there, as its video
-# libraries need librsvg themselves, so the plug-in host tests drive the
-# installed file): everything works but SVG, and an SVG logo says what to
-# install.
-rsvg="$(readlink -f "$(ldconfig -p | sed -n 's/.*librsvg-2\.so\.2 .*=> //p' | head -1)")"
+# The plug-in host tests against the installed file: its logos, SVG included.
 tests=(env "PL_TEST_PLUGIN_FILE=$installed" "$build/tests/plugin_host_tests"
   "--gtest_filter=PlugMain.*:Lifecycle.*:ParameterHandling.*:LogoLive.*")
-if [ ! -f "$rsvg" ]; then
-  echo "librsvg is not installed here: the tests below run without it as they are"
-  "${tests[@]}" >"$work/tests.log" 2>&1 || { fail "plug-in tests without librsvg failed:"; tail -40 "$work/tests.log"; }
-elif ! unshare --mount --propagation private true 2>/dev/null; then
-  echo "SKIP: cannot make a private mount namespace here to hide librsvg"
-else
-  : >"$work/empty"
-  if ! unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' \
-      hide "$work/empty" "$rsvg" "${tests[@]}" >"$work/tests.log" 2>&1; then
-    fail "plug-in tests without librsvg failed:"; tail -40 "$work/tests.log"
-  fi
-fi
-if [ -f "$work/tests.log" ]; then
-  grep -q "OK ] LogoLive.AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown" "$work/tests.log" ||
-    fail "the SVG refusal test did not run and pass without librsvg"
-  grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/tests.log" | sed 's/^/without librsvg: /'
-fi
+"${tests[@]}" >"$work/tests.log" 2>&1 || { fail "plug-in tests against the installed bundle failed:"; tail -40 "$work/tests.log"; }
+grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/tests.log" | sed 's/^/installed bundle: /'
 
 [ "$failures" -eq 0 ] && echo "bundle checks passed" || { echo "$failures bundle check(s) failed"; exit 1; }

@@ -9,7 +9,6 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri   # headless OpenGL for the host tool and tests
   libcli11-dev            # command line of the prismaloom host
   libstb-dev              # raster pictures
-  librsvg2-2              # SVG pictures (found at run time; the plug-in works without it)
   libjsmn-dev             # JSON tokenizer under the glTF reader
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev  # decoding audio files for render --audio
   libfftw3-dev            # the per-frame spectrum of that audio
@@ -19,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev  # libFuzzer and sanitizer runtimes for the fuzz targets
   python3                 # checks on the host tool's JSON output; the GL loader's code generator
   dpkg-dev                # apt-get source: the static dependencies are built from Debian's sources
+  patch                   # our fixes to the SVG parser's headers, applied when the build is configured
   g++-mingw-w64-x86-64-posix  # the Windows plug-in and host, cross-compiled
   wine wine64 xvfb xauth  # running the Windows tests, with OpenGL through a virtual X display
   glmark2-x11 glmark2-data  # the peer of bench/peer_bench.sh (its Stanford bunny scenes)
@@ -29,9 +29,10 @@ packages=(
 
 # Sources of the libraries linked statically into the plug-in (Debian ships
 # them only as shared libraries): meshoptimizer, tinyobjloader and libepoxy,
+# and libsdl2-image for the SVG parser's two headers inside it,
 # at the versions of this Debian release, unpacked into
 # third_party/src/<name> for third_party/CMakeLists.txt.
-source_packages=(meshoptimizer tinyobjloader libepoxy)
+source_packages=(meshoptimizer tinyobjloader libepoxy libsdl2-image)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -95,6 +95,19 @@ expect_refusal "audio files are not supported on Windows yet" render --frames 1 
 expect_refusal "soak is not supported on Windows yet" soak --frames 1
 step "prismaloom.exe refusals (video, audio, soak)"
 
+# SVG as on Linux: an SVG input picture and an SVG logo on a library model.
+cat >"$out/logo.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32"><rect width="64" height="32" fill="#f80"/><circle cx="32" cy="16" r="10" fill="navy"/></svg>
+SVG
+rm -rf "$out/svg-frames"
+if ! wine "$win/prismaloom.exe" render -i "$out/logo.svg" --size 64x64 --frames 1 --shape "Vinyl Record" \
+    --set "Logo File=$out/logo.svg" --out "$out/svg-frames" >"$out/svg.log" 2>&1 ||
+    ! ls "$out/svg-frames"/*.png >/dev/null 2>&1; then
+  echo "prismaloom.exe render of an SVG input with an SVG logo failed: $(tr -d '\r' <"$out/svg.log")" >&2
+  failed+=("prismaloom.exe render -i logo.svg")
+fi
+step "prismaloom.exe SVG input and logo"
+
 # 3. The README's demo, on both builds.
 demo=(render --frames 48 --fps 24 --shape Torus --set "Surface=Video" --at "12:Shape=Torus Knot"
       --at "12:Render Mode=Wireframe" --at "24:Shape=Geodesic" --at "24:Render Mode=Chrome" --at "36:Shape=Cube"

@@ -291,6 +291,7 @@ int main(int argc, char** argv) {
     // Options are --name on every platform: on Windows CLI11 would otherwise take
     // an argument such as /data/model.glb for an option called "data".
     app.allow_windows_style_options(false);
+    app.set_version_flag("--version", std::string("prismaloom ") + PL_VERSION);
 
     GlobalOptions globals;
     globals.pluginPath = pl::host::defaultPluginPath();

@@ -64,7 +64,7 @@ std::unique_ptr<VideoReader> VideoReader::open(const std::string& path, double, 
         failure = Failure::NotFound;
     } else if (extension == ".svg" || extension == ".svgz") {
         failure = Failure::NotAVideo;
-        error = "SVG pictures are not supported on Windows yet; save the picture as PNG";
+        error = "the SVG picture could not be drawn (broken, without a size, or too costly): " + path;
     } else {
         failure = Failure::NotAVideo;
         error = "video files are not supported on Windows yet; give a picture (PNG, JPEG, ...) with -i or leave -i "

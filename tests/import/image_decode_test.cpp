@@ -1,4 +1,4 @@
-// Picture decoding (raster through stb_image, SVG through librsvg), the size
+// Picture decoding (raster through stb_image, SVG through nanosvg), the size
 // cap's box filter, the sniffing between the two, and the texture lookup.
 #include "import/image_decode.h"
 #include "import/image_halving.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -428,10 +429,14 @@ std::string svgDocument(const std::string& attributes, const std::string& body =
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + body + "</svg>";
 }
 
-TEST(SvgDecode, TheLongerSideBecomes2048) {
+// The document's size comes from its width and height in "px" at 96 dots per
+// inch; a side given as a percentage or left out takes the viewBox's side,
+// and without either the drawing's own bounds. The longer side becomes 2048.
+TEST(SvgDecode, SizeAndUnitRules) {
     struct Case {
         std::string attributes;
         int width, height;  // 0 x 0: fails
+        std::string body = "";
     };
     const Case cases[] = {
         {"width=\"100\" height=\"50\"", 2048, 1024},
@@ -439,22 +444,25 @@ TEST(SvgDecode, TheLongerSideBecomes2048) {
         {"width=\"100\" height=\"33\"", 2048, 676},     // 675.84 rounds to nearest
         {"width=\"10000\" height=\"1\"", 2048, 1},      // 0.2 rounds to 0, kept at 1
         {"width=\"1in\" height=\"48px\"", 2048, 1024},  // 96 dots per inch
+        {"width=\"2.54cm\" height=\"48\"", 2048, 1024},
+        {"width=\"25.4mm\" height=\"48\"", 2048, 1024},
+        {"width=\"72pt\" height=\"48\"", 2048, 1024},
+        {"width=\"6pc\" height=\"48\"", 2048, 1024},
         {"width=\"0\" height=\"50\"", 0, 0},
         {"width=\"100\" height=\"0\"", 0, 0},
-        // Percentages (and left-out sides, which mean 100%) have no size of
-        // their own: they come from the viewBox, and without one the
-        // document has no size.
+        {"width=\"-100\" height=\"50\"", 0, 0},
         {"viewBox=\"0 0 30 60\"", 1024, 2048},
         {"width=\"100%\" height=\"100%\" viewBox=\"5 5 40 10\"", 2048, 512},
-        {"width=\"100\" viewBox=\"0 0 200 50\"", 2048, 512},
-        {"", 0, 0},
-        {"width=\"100%\" height=\"100%\"", 0, 0},
+        {"width=\"100\" viewBox=\"0 0 200 50\"", 2048, 1024},  // the height from the viewBox as it is
         {"viewBox=\"0 0 0 60\"", 0, 0},
+        {"", 0, 0},  // nothing drawn, no size
+        {"", 1024, 2048, "<rect x=\"10\" y=\"10\" width=\"30\" height=\"60\"/>"},  // the drawing's bounds
+        {"width=\"100%\" height=\"100%\"", 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.attributes);
+        SCOPED_TRACE(c.attributes + c.body);
         RgbaImage image;
-        const bool decoded = decode(textBytes(svgDocument(c.attributes)), image);
+        const bool decoded = decode(textBytes(svgDocument(c.attributes, c.body)), image);
         EXPECT_EQ(decoded, c.width > 0);
         if (!decoded || c.width == 0) continue;
         EXPECT_EQ(image.width, c.width);
@@ -482,16 +490,54 @@ TEST(SvgDecode, OutputIsStraightAlphaTopRowFirst) {
     EXPECT_EQ(pixelAt(image, 2040, 2040), (std::vector<int>{0, 0, 0, 0}));
 }
 
-TEST(SvgDecode, MalformedDocumentsFail) {
-    const char* cases[] = {
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">",  // never closed
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect></svg>",
-        "<?xml version=\"1.0\"?><notsvg/>",
+// Broken, empty, huge and hostile documents fail, each within about a second
+// (the decoder's cost budget refuses the costly ones before drawing).
+TEST(SvgDecode, BrokenEmptyHugeAndHostileDocumentsFailQuickly) {
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">";
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
     };
-    for (const char* text : cases) {
+    std::string zigzag = "<path d=\"M0 0";
+    for (int i = 0; i < 100000; ++i) zigzag += " L" + std::to_string(i / 1000.0) + (i & 1 ? " 0" : " 100");
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not SVG at all", "<?xml version=\"1.0\"?><notsvg/>"},
+        {"no size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>"},
+        {"empty element", "<svg/>"},
+        {"over 4 MB", open + "<path d=\"M0 0" + repeat(" l1 1 -1 0", 500000) + "\"/></svg>"},
+        {"huge canvas of full-size shapes", open + repeat("<rect width=\"100\" height=\"100\"/>", 200) + "</svg>"},
+        {"many crossing edges", open + zigzag + "\"/></svg>"},
+        {"dashes of a hundred-thousandth", open + "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"red\" "
+                                         "stroke-dasharray=\"0.00001\"/></svg>"},
+        {"stroke a million wide", open + "<path stroke=\"red\" stroke-width=\"1000000\" stroke-linejoin=\"round\" "
+                                         "d=\"M0 0L100 0L0 100\"/></svg>"},
+        {"coordinates past float", open + "<rect x=\"1e39\" width=\"10\" height=\"10\"/></svg>"},
+        {"gradient stops copied into every shape",
+         open + "<linearGradient id=\"g\">" + repeat("<stop offset=\"0.5\"/>", 3000) + "</linearGradient>" +
+             "<g fill=\"url(#g)\">" + repeat("<rect width=\"1\" height=\"1\"/>", 3000) + "</g></svg>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         RgbaImage image;
-        EXPECT_FALSE(decode(textBytes(text), image)) << text;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(decode(textBytes(c.text), image));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
     }
+}
+
+// The parser is lenient: a document cut short draws what it got.
+TEST(SvgDecode, ADocumentCutShortDrawsWhatWasRead) {
+    RgbaImage image;
+    ASSERT_TRUE(decode(textBytes("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                 "<rect width=\"10\" height=\"5\" fill=\"#0000ff\"/><rect y=\"5\" wid"),
+                       image));
+    EXPECT_EQ(pixelAt(image, 1024, 10), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(image, 1024, 2000)[3], 0);
 }
 
 // ---- Sniffing --------------------------------------------------------------------

@@ -2,13 +2,21 @@
 // through plugMain, frames drawn into a host framebuffer and read back, the
 // host's GL state left as it was, and InitGL/DeInitGL sequences a host can
 // cause (re-created instances, a second InitGL).
+#include "support/gltf_file.h"
 #include "support/host_fixture.h"
 #include "support/video_texture.h"
 
 #include "params/param_table.h"
+#include "host/plugin_access/utf8_path.h"
 #include "plugin/prismaloom.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace pl::test {
 namespace {
@@ -179,6 +187,64 @@ TEST_F(Lifecycle, InitGLTwiceAndAfterDeInitGLRebuildsCleanly) {
     EXPECT_EQ(plugin.ProcessOpenGL(&frame), FF_FAIL) << "no frames without GL resources";
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A host that re-creates its GL context calls DeInitGL and InitGL on the same
+// instance: the model, already current, is uploaded again and its animation
+// goes on from where it was instead of starting over.
+TEST_F(Lifecycle, AGlContextRecreatedKeepsTheCurrentModelsAnimationClock) {
+    // One triangle whose node slides along x over 100 s.
+    GltfFile file;
+    const int positions = file.addAccessor(file.addView(bytesOf(std::vector<float>{-1, -1, 0, 1, -1, 0, 0, 1, 0})),
+                                           kFloat, 3, "VEC3", R"(,"min":[-1,-1,0],"max":[1,1,0])");
+    const int times = file.addAccessor(file.addView(bytesOf(std::vector<float>{0.0f, 100.0f})), kFloat, 2, "SCALAR",
+                                       R"(,"min":[0],"max":[100])");
+    const int values = file.floats({0, 0, 0, 1, 0, 0}, "VEC3");
+    file.body = R"("meshes":[{"primitives":[{"attributes":{"POSITION":)" + std::to_string(positions) +
+                R"(}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0,"animations":[{"samplers":[{"input":)" +
+                std::to_string(times) + R"(,"output":)" + std::to_string(values) +
+                R"(}],"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}])";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+        ("pl-clock-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".gltf");
+    std::ofstream(path, std::ios::binary) << file.embedded();
+
+    Prismaloom plugin;
+    const FFGLViewportStruct viewport{0, 0, 32, 32};
+    ASSERT_EQ(plugin.InitGL(&viewport), FF_SUCCESS);
+    std::string error;
+    auto target = host::RenderTarget::create(32, 32, error);
+    ASSERT_TRUE(target) << error;
+    target->bind();
+    ProcessOpenGLStruct frame{};
+    frame.HostFBO = target->framebuffer();
+    ASSERT_EQ(plugin.SetFloatParameter(kShape, 0.0f), FF_SUCCESS);
+    ASSERT_EQ(plugin.SetTextParameter(kModelFile, host::utf8FromPath(path).c_str()), FF_SUCCESS);
+
+    // Frames until the clock has run a while (the load itself takes a few).
+    double hostTime = 0.0;
+    auto drawFrame = [&] {
+        hostTime += 1.0 / 60.0;
+        plugin.SetTime(hostTime);
+        EXPECT_EQ(plugin.ProcessOpenGL(&frame), FF_SUCCESS);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (plugin.animationClock() < 0.3f && std::chrono::steady_clock::now() < end) {
+        drawFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const float before = plugin.animationClock();
+    ASSERT_GE(before, 0.3f) << "the animation runs";
+
+    ASSERT_EQ(plugin.DeInitGL(), FF_SUCCESS);
+    ASSERT_EQ(plugin.InitGL(&viewport), FF_SUCCESS);
+    target->bind();
+    drawFrame();
+    EXPECT_GE(plugin.animationClock(), before) << "the clock went on instead of starting over";
+    EXPECT_TRUE(plugin.currentModel()) << "the model is current again in the new context";
+
+    ASSERT_EQ(plugin.DeInitGL(), FF_SUCCESS);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

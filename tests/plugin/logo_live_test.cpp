@@ -1,19 +1,17 @@
 // The logo while frames run live (no offline waiting): the decode happens
 // beside the frames, the previous logo stays until the new picture is ready,
-// and of two quick choices only the second is ever shown. Where the plug-in
-// has no SVG renderer (Windows, or Linux without librsvg), an SVG logo says
-// so in the host's log.
+// and of two quick choices only the second is ever shown. SVG logos on every
+// platform: one prints like the PNG of the same drawing on a library model,
+// and broken, empty, huge and hostile ones take the logo away and nothing else.
 #include "support/host_fixture.h"
 #include "support/logo_files.h"
 
 #include "params/param_table.h"
 
-#if !defined(_WIN32)
-#include <dlfcn.h>
-#endif
-
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,16 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSide = 96;
-
-// Whether the plug-in can draw SVG here: it looks librsvg up at run time, as
-// this does.
-bool svgRendererHere() {
-#if defined(_WIN32)
-    return false;
-#else
-    return dlopen("librsvg-2.so.2", RTLD_LAZY | RTLD_NODELETE) != nullptr;
-#endif
-}
 
 class LogoLive : public HostFixture {
 protected:
@@ -97,13 +85,8 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     const uint8_t green[4] = {0, 255, 0, 255}, magenta[4] = {255, 0, 255, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
     ASSERT_TRUE(writeSolidPng(file("magenta.png"), 64, 64, magenta));
-    // A slow SVG where there is an SVG renderer, a slow PNG elsewhere.
-    const std::string slowBlue = file(svgRendererHere() ? "slow-blue.svg" : "slow-blue.png");
-    if (svgRendererHere()) {
-        writeSlowSvg(slowBlue);
-    } else {
-        ASSERT_TRUE(writeSlowPng(slowBlue));
-    }
+    const std::string slowBlue = file("slow-blue.png");
+    ASSERT_TRUE(writeSlowPng(slowBlue));
     ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
     ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
 
@@ -121,40 +104,112 @@ TEST_F(LogoLive, ThePreviousLogoStaysUntilTheNewOneIsReadyAndOnlyTheLastChoiceSh
     EXPECT_TRUE(isMagenta(centre()));
 }
 
-std::mutex logMutex;
-std::vector<std::string> logLines;
-void keepLogLine(const char* line) {
-    std::lock_guard lock(logMutex);
-    logLines.emplace_back(line);
-}
-bool logMentions(const char* text, const char* also) {
-    std::lock_guard lock(logMutex);
-    for (const std::string& line : logLines)
-        if (line.find(text) != std::string::npos && line.find(also) != std::string::npos) return true;
-    return false;
-}
-
-// Without librsvg (always on Windows): an SVG logo is refused with a line in
-// the host's log that says SVG is what cannot be shown and what to do, and
-// the frames go on without a logo, as for any picture that cannot be read.
-TEST_F(LogoLive, AnSvgLogoWithoutLibrsvgSaysWhyItIsNotShown) {
-    if (svgRendererHere()) GTEST_SKIP() << "librsvg is installed here; tools/check-bundle.sh runs this without it";
+// Each refused SVG document, and a raster picture over the 2^27-pixel guard,
+// takes the old logo away on its own, the model goes on being drawn, and a
+// good logo shows again afterwards.
+TEST_F(LogoLive, BrokenEmptyHugeAndHostileLogosFailWithoutHarm) {
     const uint8_t green[4] = {0, 255, 0, 255};
     ASSERT_TRUE(writeSolidPng(file("green.png"), 64, 64, green));
-    writeSolidSvg(file("blue.svg"), 64, 64, "#0000ff");
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">";
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"broken", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect width=\"64\" he"},
+        {"empty", ""},
+        {"no size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>"},
+        {"over 4 MB", open + "<path d=\"M0 0" + repeat(" l1 1 -1 0", 500000) + "\"/></svg>"},
+        {"hostile: tiny dashes", open + "<circle cx=\"32\" cy=\"32\" r=\"30\" fill=\"none\" stroke=\"blue\" "
+                                        "stroke-dasharray=\"0.00001\"/></svg>"},
+        {"hostile: full-size layers", open + repeat("<rect width=\"64\" height=\"64\" fill=\"blue\"/>", 300) + "</svg>"},
+        {"hostile: coordinates past float", open + "<rect x=\"1e39\" width=\"10\" height=\"10\"/></svg>"},
+        // An uncompressed TGA header claiming 16384 x 8193 pixels, one row over the guard.
+        {"raster over 2^27 pixels", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\0\x40\x01\x20\x20\x28", 18)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file("bad.svg"), std::ios::binary) << c.text;
+        ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
+        ASSERT_TRUE(drawUntil(isGreen)) << "the good logo arrives";
+        ASSERT_EQ(plugin->setText(kLogoFile, file("bad.svg").c_str()), FF_SUCCESS);
+        bool blueSeen = false;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(drawUntil([](const std::array<int, 3>& seen) { return !isGreen(seen); },
+                              [&](const std::array<int, 3>& seen) { blueSeen = blueSeen || isBlue(seen); }))
+            << "the refused picture takes the old logo away";
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        EXPECT_FALSE(blueSeen);
+        const std::array<int, 3> after = centre();
+        EXPECT_GT(after[0] + after[1] + after[2], 30) << "the model is still drawn";
+    }
     ASSERT_EQ(plugin->setText(kLogoFile, file("green.png").c_str()), FF_SUCCESS);
-    ASSERT_TRUE(drawUntil(isGreen)) << "the first logo arrives";
-
-    library->setLogCallback(keepLogLine);
-    ASSERT_EQ(plugin->setText(kLogoFile, file("blue.svg").c_str()), FF_SUCCESS);
-    bool blueSeen = false;
-    const bool said = drawUntil([](const std::array<int, 3>&) { return logMentions("logo not shown", "SVG"); },
-                                [&](const std::array<int, 3>& c) { blueSeen = blueSeen || isBlue(c); });
-    const std::array<int, 3> after = centre();
-    library->setLogCallback(nullptr);
-    EXPECT_TRUE(said) << "no log line says the SVG logo is not shown";
-    EXPECT_FALSE(blueSeen);
-    EXPECT_FALSE(isGreen(after) || isBlue(after)) << "the refused picture takes the old logo away";
+    EXPECT_TRUE(drawUntil(isGreen)) << "a good logo shows again";
 }
+
+// The label of the Vinyl Record library model printed from an SVG and from
+// the PNG of the same drawing: the frames agree within the small differences
+// of two rasterisations of one picture.
+TEST_F(LogoLive, AnSvgLogoOnTheVinylRecordMatchesThePngOfTheSameDrawing) {
+    constexpr float kVinylRecord = 9.0f + 20.0f;  // the first library entry is option 9
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+    ASSERT_TRUE(writeSolidPng(file("magenta.png"), 16, 16, magenta));
+    ASSERT_TRUE(writeQuadrantsPng(file("quadrants.png"), 512));
+    writeQuadrantsSvg(file("quadrants.svg"), 512);
+    ASSERT_EQ(plugin->setText(kModelFile, ""), FF_SUCCESS);
+    for (const auto& [index, value] : {std::pair{kShape, kVinylRecord}, {kRenderMode, 0.0f}, {kRotateX, 0.0f}})
+        ASSERT_EQ(plugin->setFloat(index, value), FF_SUCCESS);
+
+    // A frame once the picture has landed: a magenta logo first, so the
+    // frames show when the next picture has replaced it; then two equal frames.
+    auto countMagenta = [](const std::vector<uint8_t>& pixels) {
+        int count = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) count += pixels[i] > 100 && pixels[i + 2] > 100 && pixels[i + 1] < 40;
+        return count;
+    };
+    auto settle = [&](const std::string& path, const std::function<bool(const std::vector<uint8_t>&)>& ready) {
+        EXPECT_EQ(plugin->setText(kLogoFile, path.c_str()), FF_SUCCESS);
+        std::vector<uint8_t> previous;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            std::vector<uint8_t> pixels = drawFrameInto(*plugin, *target, 0.0);
+            if (ready(pixels) && pixels == previous) return pixels;
+            previous = std::move(pixels);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << path << " never settled";
+        return previous;
+    };
+    const std::vector<uint8_t> withMagenta =
+        settle(file("magenta.png"), [&](const std::vector<uint8_t>& p) { return countMagenta(p) > 100; });
+    const std::vector<uint8_t> fromPng =
+        settle(file("quadrants.png"), [&](const std::vector<uint8_t>& p) { return countMagenta(p) == 0; });
+    settle(file("magenta.png"), [&](const std::vector<uint8_t>& p) { return countMagenta(p) > 100; });
+    const std::vector<uint8_t> fromSvg =
+        settle(file("quadrants.svg"), [&](const std::vector<uint8_t>& p) { return countMagenta(p) == 0; });
+
+    // The label shows: many pixels changed from the magenta logo's frame.
+    int labelPixels = 0;
+    for (size_t i = 0; i < fromPng.size(); i += 4)
+        labelPixels += std::abs(int(fromPng[i + 1]) - int(withMagenta[i + 1])) > 60;
+    EXPECT_GT(labelPixels, 100) << "the logo is printed on the record";
+    // SVG against PNG: nearly every pixel within a few steps; the rest on the
+    // quadrants' and the disc's edges.
+    int far = 0;
+    double total = 0.0;
+    for (size_t i = 0; i < fromPng.size(); ++i) {
+        const int difference = std::abs(int(fromPng[i]) - int(fromSvg[i]));
+        total += difference;
+        far += difference > 24;
+    }
+    EXPECT_LT(total / double(fromPng.size()), 1.0) << "mean difference per channel";
+    EXPECT_LT(far, int(fromPng.size() / 100)) << "channels more than 24 steps apart";
+}
+
 }  // namespace
 }  // namespace pl::test

@@ -192,14 +192,8 @@ TEST_F(Unload, UnloadWhileALoadRunsWaitsForItAndLoadsAgain) {
 }
 
 TEST_F(Unload, UnloadWhileALogoDecodesWaitsForItAndLoadsAgain) {
-#if defined(_WIN32)
-    // No librsvg on Windows: an SVG logo fails at once, so the slow logo is a big PNG.
-    const std::string logos[2] = {host::utf8FromPath(tempFile("-1.png")), host::utf8FromPath(tempFile("-2.png"))};
-    for (const std::string& logo : logos) ASSERT_TRUE(test::writeSlowPng(logo));
-#else
     const std::string logos[2] = {host::utf8FromPath(tempFile("-1.svg")), host::utf8FromPath(tempFile("-2.svg"))};
     for (const std::string& logo : logos) test::writeSlowSvg(logo);
-#endif
     // A second quick change: the decoder never runs more than its two threads.
     unloadMidWork(kLogoFile, logos, 2, "decode", std::chrono::milliseconds(200));
     for (const std::string& logo : logos) fs::remove(host::pathFromUtf8(logo));

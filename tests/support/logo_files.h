@@ -1,5 +1,5 @@
 // Files for logo tests: a model with a part tagged for the logo, logo
-// pictures as PNG and SVG, a broken picture, and an SVG and a PNG slow to decode.
+// pictures as PNG and SVG (one drawing in both), and an SVG and a PNG slow to decode.
 #pragma once
 
 #include "support/gltf_file.h"
@@ -51,22 +51,48 @@ inline void writeSolidSvg(const std::string& path, int width, int height, const 
                         << "\"/></svg>";
 }
 
-// An SVG whose decode takes a while: a large canvas of heavily blurred shapes.
+// An SVG whose decode takes a while (about half a second here) yet stays
+// within the decoder's cost budget: a dozen translucent shapes over the
+// whole of a large canvas, each drawn over every pixel.
 inline void writeSlowSvg(const std::string& path, const char* colour = "#0000ff") {
     std::ofstream out(path);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"4000\">"
-        << "<defs><filter id=\"b\" x=\"-50%\" y=\"-50%\" width=\"200%\" height=\"200%\">"
-        << "<feGaussianBlur stdDeviation=\"60\"/></filter></defs>"
         << "<rect width=\"4000\" height=\"4000\" fill=\"" << colour << "\"/>";
-    for (int i = 0; i < 12; ++i)
-        out << "<circle cx=\"" << (i * 97) % 4000 << "\" cy=\"" << (i * 211) % 4000 << "\" r=\"600\" fill=\""
-            << colour << "\" filter=\"url(#b)\"/>";
+    for (int i = 0; i < 10; ++i)
+        out << "<rect width=\"4000\" height=\"4000\" fill=\"" << colour << "\" fill-opacity=\"0.5\"/>";
     out << "</svg>";
 }
 
+// The same drawing as PNG and as SVG, side x side: four quadrants (red, green,
+// blue and yellow from the top left, clockwise) under a white disc.
+inline bool writeQuadrantsPng(const std::string& path, int side) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint8_t* pixel = &pixels[(static_cast<size_t>(y) * side + x) * 4];
+            const bool right = x >= side / 2, bottom = y >= side / 2;
+            const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
+            const uint8_t* c = colours[(bottom ? 2 : 0) + (right ? 1 : 0)];
+            const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
+            const bool disc = dx * dx + dy * dy <= (side / 6.0) * (side / 6.0);
+            for (int k = 0; k < 3; ++k) pixel[k] = disc ? 255 : c[k];
+            pixel[3] = 255;
+        }
+    return stbi_write_png(path.c_str(), side, side, 4, pixels.data(), side * 4) != 0;
+}
+inline void writeQuadrantsSvg(const std::string& path, int side) {
+    const std::string h = std::to_string(side / 2), s = std::to_string(side);
+    std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << s << "\" height=\"" << s << "\">"
+                        << "<rect width=\"" << h << "\" height=\"" << h << "\" fill=\"#ff0000\"/>"
+                        << "<rect x=\"" << h << "\" width=\"" << h << "\" height=\"" << h << "\" fill=\"#00ff00\"/>"
+                        << "<rect y=\"" << h << "\" width=\"" << h << "\" height=\"" << h << "\" fill=\"#ffff00\"/>"
+                        << "<rect x=\"" << h << "\" y=\"" << h << "\" width=\"" << h << "\" height=\"" << h
+                        << "\" fill=\"#0000ff\"/>"
+                        << "<circle cx=\"" << h << "\" cy=\"" << h << "\" r=\"" << side / 6.0 << "\" fill=\"white\"/></svg>";
+}
+
 // A PNG whose decode takes a while (about 0.7 s here): 4096 x 4096 pixels of
-// blue with a faint pattern, so the file stays small. Where SVG is not drawn
-// (Windows has no librsvg) it stands in for writeSlowSvg.
+// blue with a faint pattern, so the file stays small.
 inline bool writeSlowPng(const std::string& path) {
     constexpr int kSide = 4096;
     std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4);
