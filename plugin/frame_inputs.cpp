@@ -4,6 +4,7 @@
 #include "plugin/prismaloom.h"
 
 #include <algorithm>
+#include <utility>
 
 // Never a yield or a sleep: a busy machine may not hand the core back for
 // many milliseconds. What finds the lock taken waits for a later frame.
@@ -14,8 +15,15 @@ std::unique_lock<std::mutex> Prismaloom::lockStateForFrame(bool offline) {
 
 void Prismaloom::copyPanelForFrame() {
     frameInputs.moonPhaseShown = parameters.moonPhaseShown;
-    modelSource.frameFileModel = modelSource.fileModel;
-    modelSource.frameFileTicket = modelSource.fileTicket;
+    // The copies replaced may hold the last reference to a large model: they
+    // are freed once the lock is given back (releaseRetired()).
+    modelSource.retired[0] = std::exchange(modelSource.frameFileModel, modelSource.fileModel);
+    modelSource.retiredTickets[0] = std::exchange(modelSource.frameFileTicket, modelSource.fileTicket);
+}
+
+void Prismaloom::releaseRetired() {
+    modelSource.retired = {};
+    modelSource.retiredTickets = {};
 }
 
 void Prismaloom::takeFrameInputs() {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,17 +116,17 @@ void Prismaloom::requestLibraryModel(int entry) {
 void Prismaloom::takeFileResult() {
     if (!modelSource.fileTicket || !modelSource.fileTicket->isDone()) return;
     std::shared_ptr<const pl::BuiltModel> model = modelSource.fileTicket->model;
-    modelSource.fileTicket.reset();
+    modelSource.retiredTickets[1] = std::move(modelSource.fileTicket);
     if (model && model->error.empty()) {
-        modelSource.fileModel = model;
+        modelSource.retired[1] = std::exchange(modelSource.fileModel, model);
         const std::string status = pl::modelStatusText(model->triangleCount, model->pointCount);
         setModelStatus(status);
-        log("Prismaloom: loaded " + model->sourcePath + " (" + status + ")");
+        modelSource.logLine = "Prismaloom: loaded " + model->sourcePath + " (" + status + ")";
         return;
     }
     const std::string message = model ? model->error : "could not load";
     setModelStatus(pl::shortFailureReason(message));
-    log("Prismaloom: could not load " + modelSource.requestedFilePath + ": " + message);
+    modelSource.logLine = "Prismaloom: could not load " + modelSource.requestedFilePath + ": " + message;
     modelSource.requestedFilePath.clear();  // the same path may be asked for again
 }
 
@@ -164,6 +165,12 @@ void Prismaloom::updateModelSource() {
         } else {
             handOff.modelSourceChanged = true;  // a later frame looks again
         }
+    }
+    releaseRetired();
+    // The host's log callback may write to a terminal or a file: never under the lock.
+    if (!modelSource.logLine.empty()) {
+        log(modelSource.logLine);
+        modelSource.logLine.clear();
     }
 
     const int shape = std::min(kLastShape, nearestParam(pl::kShape));  // an atomic read

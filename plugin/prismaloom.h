@@ -124,6 +124,8 @@ private:
     std::unique_lock<std::mutex> lockStateForFrame(bool offline);
     // The panel state the frame reads, copied while it holds the state lock.
     void copyPanelForFrame();
+    // Frees what the frame dropped under the state lock, after giving it back.
+    void releaseRetired();
     // Tells the panel about the frame's model when it changed, if the state
     // lock is free (else a later frame does); the values again afterwards. [frame]
     void publishModelToPanel(bool offline);
@@ -209,6 +211,10 @@ private:
         std::shared_ptr<pl::LoadTicket> libraryTicket;
         std::shared_ptr<const pl::BuiltModel> libraryModel, frameFileModel;
         std::shared_ptr<pl::LoadTicket> frameFileTicket;
+        // What the frame let go of under the state lock, freed after it.
+        std::array<std::shared_ptr<const pl::BuiltModel>, 2> retired;
+        std::array<std::shared_ptr<pl::LoadTicket>, 2> retiredTickets;
+        std::string logLine;  // a finished load's line, logged after the lock is given back
         int libraryIndex = -1;
         // shownModel as the frame last published it; shownModel keeps it alive.
         const pl::BuiltModel* publishedModel = nullptr;

@@ -156,7 +156,7 @@ double median(std::vector<double> values) {
 // says nothing (other systems, AddressSanitizer's shadow).
 uint64_t residentMemory() {
 #if defined(__linux__)
-    if (host::underAddressSanitizer()) return 0;
+    if (host::underSanitizerAllocator()) return 0;
     host::releaseFreeHeapMemory();
     return host::residentBytes();
 #else

@@ -19,4 +19,9 @@ inline constexpr bool kUnderSanitizer = true;
 inline constexpr bool kUnderSanitizer = false;
 #endif
 
+// What a time bound is multiplied by: ten times looser under a sanitizer,
+// still far below what the quadratic or stalled behaviour the bound guards
+// against takes there.
+inline constexpr int kTimingScale = kUnderSanitizer ? 10 : 1;
+
 }  // namespace pl::test
