@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 namespace {
@@ -44,13 +45,16 @@ void dropPrototype() {
     prototypeInstance.reset();
 }
 
-// Live instances, so that ids from the host can be checked before use.
-std::mutex instancesMutex;
+// Live instances, so that ids from the host can be checked before use. Every
+// call looks its id up, from the render thread and a UI thread at once: a
+// lookup shares the lock, so a thread calling back to back never holds a
+// frame's lookup up; only making and deleting an instance take it alone.
+std::shared_mutex instancesMutex;
 std::unordered_set<CFFGLPlugin*> liveInstances;
 
 CFFGLPlugin* findInstance(FFInstanceID id) {
     if (!id) return nullptr;
-    std::lock_guard lock(instancesMutex);
+    std::shared_lock lock(instancesMutex);
     auto it = liveInstances.find(static_cast<CFFGLPlugin*>(id));
     return it == liveInstances.end() ? nullptr : *it;
 }

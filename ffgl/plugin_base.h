@@ -6,11 +6,12 @@
 // host calls into calls on this class.
 //
 // Threads: a host may set parameters from a UI thread while another thread
-// renders. Two locks per instance keep those apart without making either wait
-// for the other's work: the dispatcher holds frameMutex() around the calls that
-// use OpenGL (frames, instance teardown) and stateMutex() around every other
-// call. A frame takes stateMutex() itself, only for the moments it reads or
-// publishes parameter state, so a set waits microseconds rather than a frame.
+// renders. Two locks per instance keep those apart: the dispatcher holds
+// frameMutex() around the calls that use OpenGL (frames, instance teardown)
+// and stateMutex() around every other call. A plug-in's frame must not wait
+// for stateMutex(): a host's UI thread may take it back to back, and a
+// mutex is not fair. What the frame needs from those calls it gets through
+// its own hand-over, and it takes stateMutex() only when it is free.
 // Nothing here calls OpenGL.
 #pragma once
 
@@ -85,13 +86,13 @@ public:
     unsigned int TakeParamEvents(ParamEventStruct* out, unsigned int capacity);
     unsigned int CountPendingParamEvents() const;
     // Writes one FFT/buffer element value sent by the host.
-    FFResult SetParamElementValue(unsigned int index, unsigned int element, float value);
+    virtual FFResult SetParamElementValue(unsigned int index, unsigned int element, float value);
 
     // Held by the dispatcher around ProcessOpenGL and DeInitGL.
     std::mutex& frameMutex() { return frameLock; }
     // Guards the records, the values and everything below; held by the
-    // dispatcher around parameter, time and size calls, and by ProcessOpenGL
-    // only around its hand-overs. Never taken before frameMutex().
+    // dispatcher around parameter, time and size calls. ProcessOpenGL takes it
+    // only when free (try_lock). Never taken before frameMutex().
     std::mutex& stateMutex() { return stateLock; }
 
     // State kept for the plug-in.

@@ -6,6 +6,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -127,11 +128,13 @@ private:
 };
 
 // The exact simplification of a triangle list (with the sloppy fallback when
-// allowed), over the list welded by identical positions.
+// allowed), over the list welded by identical positions. The list holds at
+// least one triangle: the library's calls assert non-null arrays.
 std::vector<uint32_t> simplifyWelded(const std::vector<uint32_t>& list, const std::vector<float>& positions,
                                      uint64_t target, bool sloppyAllowed) {
     const size_t indexCount = list.size() / 3 * 3;  // the library asserts whole triangles
     const size_t vertexCount = positions.size() / 3;
+    assert(indexCount >= 3 && vertexCount > 0);
     const size_t targetIndices = std::min(size_t(target) * 3, indexCount);
     const size_t acceptedIndices = size_t(target) * 6;
 
@@ -222,13 +225,17 @@ uint64_t cleanWireTargetTriangles(double area, double wireTriangleArea) {
 
 std::vector<uint32_t> simplifyForWire(const std::vector<uint32_t>& validTriangles,
                                       const std::vector<float>& positions, uint64_t target) {
+    if (validTriangles.size() < 3 || positions.size() < 3) return {};
     const bool large = validTriangles.size() >= kSloppyMinIndices;
     // Coarse grids first; each finer one keeps more of the surface's turns
     // for the exact simplifier to choose from.
     for (uint64_t clustered = kClusteredTargets; clustered <= kClusteredTargetsFinest; clustered *= 4) {
         if (!large || validTriangles.size() / 3 <= 2 * clustered * target) break;
-        std::vector<uint32_t> thinned =
-            simplifyWelded(clusterTriangles(validTriangles, positions, clustered * target), positions, target, true);
+        // A grid too coarse for the surface collapses every triangle: nothing
+        // to simplify, the next grid is finer.
+        const std::vector<uint32_t> clusteredList = clusterTriangles(validTriangles, positions, clustered * target);
+        if (clusteredList.size() < 3) continue;
+        std::vector<uint32_t> thinned = simplifyWelded(clusteredList, positions, target, true);
         // The exact simplifier leaves a few folds on its own (here up to one
         // in 500 triangles); many more mean flat regions (terraces, panels)
         // or a noisy scan came out of the clustered list folded, and a finer

@@ -2,7 +2,8 @@
 // analysis, model source, logo, motion and animation, scene, copies, render
 // targets, model pass, resolve, crossfade, trails, glow and the composite into
 // the host's framebuffer, with the host's GL state saved and given back. Past
-// the hand-over it reads the frame's snapshot of the values, not the live ones.
+// the hand-over it reads the frame's snapshot of the values, not the live ones,
+// and it never waits for a parameter call.
 #include "plugin/prismaloom.h"
 
 #include "copies/update_copies.h"
@@ -111,20 +112,16 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
         videoMaxUV[0] = static_cast<float>(input->Width) / static_cast<float>(input->HardwareWidth);
         videoMaxUV[1] = static_cast<float>(input->Height) / static_cast<float>(input->HardwareHeight);
     }
-    {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        takeFrameInputs();
-        const FFGLViewportStruct& view = frameInputs.viewport;
-        if (view.width < 1 || view.height < 1) return FF_FAIL;
-        ++timing.frameCounter;
-    }
+    takeFrameInputs();
     const FFGLViewportStruct view = frameInputs.viewport;
+    if (view.width < 1 || view.height < 1) return FF_FAIL;
+    ++timing.frameCounter;
     const int32_t width = static_cast<int32_t>(view.width), height = static_cast<int32_t>(view.height);
 
     // 4-5. Time: offline frames follow the host's clock, live frames the wall clock.
     static const bool offline = std::getenv("PL_OFFLINE") != nullptr;
     double h = frameInputs.hostTime;
-    if (!(h > 0.0)) h = (timing.frameCounter - 1) / 60.0;
+    if (!(h > 0.0)) h = (timing.frameCounter.load() - 1) / 60.0;
     float dt = kFirstFrameDt;
     if (offline) {
         if (timing.lastHostTime >= 0.0 && h >= timing.lastHostTime)

@@ -21,8 +21,13 @@ constexpr int kOfflineWaits = 2000;  // 10 s, as for a model load
 void Prismaloom::updateLogo(bool offline) {
     bool replaced = false;
     {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        if (logo.requestPending) {
+        // A new choice waits for a frame that finds the state lock free.
+        std::unique_lock<std::mutex> lock;
+        if (handOff.logoChanged.exchange(false)) {
+            lock = lockStateForFrame(offline);
+            if (!lock.owns_lock()) handOff.logoChanged = true;
+        }
+        if (lock.owns_lock() && logo.requestPending) {
             logo.requestPending = false;
             logo.job = std::move(logo.requested);
             replaced = true;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +41,12 @@ void log(const std::string& line) { ffgl::log(line.c_str()); }
 // same command always draws the same looks; never waits forever either.
 void waitForDerivedSetsOffline(const pl::BuiltModel& model) {
     for (int waits = 0; waits < kOfflineWaits && model.derivedSetsPending(); ++waits)
+        std::this_thread::sleep_for(kOfflineWaitStep);
+}
+
+// Offline rendering waits for loads inside the frame, but never forever.
+void waitForTicketOffline(const std::shared_ptr<pl::LoadTicket>& ticket) {
+    for (int waits = 0; waits < kOfflineWaits && pending(ticket); ++waits)
         std::this_thread::sleep_for(kOfflineWaitStep);
 }
 
@@ -86,6 +93,7 @@ void Prismaloom::requestFileModel() {
     if (path.empty()) {
         modelSource.fileTicket.reset();
         modelSource.requestedFilePath.clear();
+        handOff.modelSourceChanged = true;
         return;
     }
     const bool alreadyThere =
@@ -93,6 +101,7 @@ void Prismaloom::requestFileModel() {
     if (path == modelSource.requestedFilePath && alreadyThere) return;
     modelSource.requestedFilePath = path;
     modelSource.fileTicket = pl::requestModelLoad(path);  // replaces, and so cancels, an older request
+    handOff.modelSourceChanged = true;
     if (!modelSource.fileTicket->isDone()) setModelStatus("loading");
 }
 
@@ -102,32 +111,22 @@ void Prismaloom::requestLibraryModel(int entry) {
     modelSource.libraryTicket = pl::requestModelLoad(pl::libraryPath(static_cast<uint32_t>(entry)));
 }
 
-// Offline rendering waits for loads inside the frame, but never forever.
-void Prismaloom::waitForTicketOffline(std::unique_lock<std::mutex>& stateLock,
-                                      std::shared_ptr<pl::LoadTicket> ticket) const {
-    if (!pending(ticket)) return;
-    stateLock.unlock();
-    for (int waits = 0; waits < kOfflineWaits && !ticket->isDone(); ++waits)
-        std::this_thread::sleep_for(kOfflineWaitStep);
-    stateLock.lock();
-}
-
 // --- results ---------------------------------------------------------------------
 
 void Prismaloom::takeFileResult() {
     if (!modelSource.fileTicket || !modelSource.fileTicket->isDone()) return;
     std::shared_ptr<const pl::BuiltModel> model = modelSource.fileTicket->model;
-    modelSource.fileTicket.reset();
+    modelSource.retiredTickets[1] = std::move(modelSource.fileTicket);
     if (model && model->error.empty()) {
-        modelSource.fileModel = model;
+        modelSource.retired[1] = std::exchange(modelSource.fileModel, model);
         const std::string status = pl::modelStatusText(model->triangleCount, model->pointCount);
         setModelStatus(status);
-        log("Prismaloom: loaded " + model->sourcePath + " (" + status + ")");
+        modelSource.logLine = "Prismaloom: loaded " + model->sourcePath + " (" + status + ")";
         return;
     }
     const std::string message = model ? model->error : "could not load";
     setModelStatus(pl::shortFailureReason(message));
-    log("Prismaloom: could not load " + modelSource.requestedFilePath + ": " + message);
+    modelSource.logLine = "Prismaloom: could not load " + modelSource.requestedFilePath + ": " + message;
     modelSource.requestedFilePath.clear();  // the same path may be asked for again
 }
 
@@ -145,23 +144,39 @@ void Prismaloom::takeLibraryResult() {
 
 // --- the per-frame step --------------------------------------------------------------
 
-// The model source's bookkeeping runs under the state lock (parameter calls
-// request loads and read the results); uploads and waits run without it.
+// The file side (tickets the parameter calls make, results the panel shows)
+// is looked at under the state lock when it is free; a frame that finds it
+// taken keeps drawing the model it has. The library side is the frame's own.
+// Uploads and waits run without the lock.
 void Prismaloom::updateModelSource() {
-    std::unique_lock<std::mutex> lock(stateMutex());
-    if (offline()) {
-        waitForTicketOffline(lock, modelSource.fileTicket);
-        const int shape = nearestParam(pl::kShape);
-        if (shape >= kFirstLibraryShape && shape - kFirstLibraryShape != modelSource.libraryIndex)
-            requestLibraryModel(std::min(shape, kLastShape) - kFirstLibraryShape);
-        waitForTicketOffline(lock, modelSource.libraryTicket);
+    const bool isOffline = offline();
+    const bool loadDone = modelSource.frameFileTicket && modelSource.frameFileTicket->isDone();
+    if (handOff.modelSourceChanged.exchange(false) || loadDone || isOffline) {
+        std::unique_lock<std::mutex> lock = lockStateForFrame(isOffline);
+        if (isOffline && pending(modelSource.fileTicket)) {
+            const std::shared_ptr<pl::LoadTicket> ticket = modelSource.fileTicket;
+            lock.unlock();
+            waitForTicketOffline(ticket);
+            lock.lock();
+        }
+        if (lock.owns_lock()) {
+            takeFileResult();
+            copyPanelForFrame();
+        } else {
+            handOff.modelSourceChanged = true;  // a later frame looks again
+        }
+    }
+    releaseRetired();
+    // The host's log callback may write to a terminal or a file: never under the lock.
+    if (!modelSource.logLine.empty()) {
+        log(modelSource.logLine);
+        modelSource.logLine.clear();
     }
 
-    takeFileResult();
-
-    const int shape = std::min(kLastShape, nearestParam(pl::kShape));
+    const int shape = std::min(kLastShape, nearestParam(pl::kShape));  // an atomic read
     if (shape >= kFirstLibraryShape && shape - kFirstLibraryShape != modelSource.libraryIndex)
         requestLibraryModel(shape - kFirstLibraryShape);
+    if (isOffline) waitForTicketOffline(modelSource.libraryTicket);
     takeLibraryResult();
 
     std::shared_ptr<const pl::BuiltModel> chosen;
@@ -169,14 +184,14 @@ void Prismaloom::updateModelSource() {
         // The old picture stays while the library model loads.
         chosen = modelSource.libraryModel ? modelSource.libraryModel : currentModel();
     } else if (shape < 1) {
-        chosen = modelSource.fileModel;
+        chosen = modelSource.frameFileModel;
     }
-    lock.unlock();
-    // Shapes are built once and then cached; the first build runs unlocked.
+    // Shapes are built once and then cached; the first build runs here.
     if (shape >= 1 && shape < kFirstLibraryShape) chosen = pl::buildShape(shape);
     else if (!chosen) chosen = pl::logoMarkModel();
-    if (chosen && offline()) waitForDerivedSetsOffline(*chosen);
+    if (chosen && isOffline) waitForDerivedSetsOffline(*chosen);
     if (chosen && chosen != currentModel()) replaceCurrentModel(chosen);
+    publishModelToPanel(isOffline);
     // A loaded model's clean wire and point cloud follow once derived.
     gpuModel->takeLateSets();
 }
@@ -192,24 +207,39 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         pl::resetModelSpin(timing.motion);
     }
     gpuModel->upload(model);
+<<<<<<< HEAD
     // A new model's animation starts at its beginning; the same model uploaded
     // again into a context the host re-created keeps its clock.
     if (timing.clockModel.lock() != model) {
         timing.animClock = 0.0f;
         timing.clockModel = model;
     }
+=======
+    timing.animClock = 0.0f;  // a new model's animation starts at its beginning
+}
+>>>>>>> w29
 
-    // The panel follows the new model; the rest of the frame sees what that changed.
-    std::lock_guard<std::mutex> lock(stateMutex());
+// The panel follows the frame's model; the rest of the frame sees what that changed.
+void Prismaloom::publishModelToPanel(bool offline) {
+    const std::shared_ptr<const pl::BuiltModel>& model = currentModel();
+    if (!model || model.get() == modelSource.publishedModel) return;
+    std::unique_lock<std::mutex> lock = lockStateForFrame(offline);
+    if (!lock.owns_lock()) return;
     modelSource.shownModel = model;
-    if (!sameModel(modelSource.listsBuiltFor, model)) {
-        modelSource.listsBuiltFor = model;
-        const int shape = std::min(kLastShape, nearestParam(pl::kShape));
-        rebuildAnimationList(*model, shape >= kFirstLibraryShape && model == modelSource.libraryModel);
-        if (!pending(modelSource.fileTicket) && !pending(modelSource.libraryTicket)) rebuildSurfaceList(*model);
+    modelSource.publishedModel = model.get();
+    {
+        const pl::SharedValues::Group group(parameters.paramValues);
+        if (!sameModel(modelSource.listsBuiltFor, model)) {
+            modelSource.listsBuiltFor = model;
+            const int shape = std::min(kLastShape, nearestParam(pl::kShape));
+            rebuildAnimationList(*model, shape >= kFirstLibraryShape && model == modelSource.libraryModel);
+            if (!pending(modelSource.fileTicket) && !pending(modelSource.libraryTicket)) rebuildSurfaceList(*model);
+        }
+        updateModelVisibility();
     }
-    updateModelVisibility();
-    refreshFrameValues();
+    copyPanelForFrame();
+    lock.unlock();
+    parameters.paramValues.copyTo(frameInputs.values);
 }
 
 void Prismaloom::rebuildAnimationList(const pl::BuiltModel& model, bool isLibrary) {
@@ -281,7 +311,7 @@ void Prismaloom::updateModelVisibility() {
         tinted = std::any_of(model->materials.begin(), model->materials.end(),
                              [](const ImportedMaterial& m) { return m.tint; });
     }
-    send(kMoonPhase, parameters.moonPhaseShown, moon);
+    if (send(kMoonPhase, parameters.moonPhaseShown, moon)) handOff.modelSourceChanged = true;
     send(kIrisColor, parameters.irisColorShown, tinted);
 
     bool logoShown = true;

@@ -1,8 +1,8 @@
-// The host's four parameter calls, run under the state lock. A change stores
-// the value and does only cheap work on the spot: it applies a preset, catches
+// The host's parameter calls, run under the state lock. A change stores the
+// value and does only cheap work on the spot: it applies a preset, catches
 // the rising edge of the two event parameters, leaves requests for the next
-// frame and keeps the host's panel tidy. Nothing here touches OpenGL or the
-// frame's own state.
+// frame in the hand-over and keeps the host's panel tidy. Nothing here
+// touches OpenGL or the frame's own state, and nothing waits for a frame.
 #include "plugin/prismaloom.h"
 
 #include <algorithm>
@@ -43,12 +43,12 @@ int nearestInt(float value) {
 
 }  // namespace
 
-int Prismaloom::nearestParam(uint32_t index) const { return nearestInt(parameters.paramValues[index]); }
+int Prismaloom::nearestParam(uint32_t index) const { return nearestInt(parameters.paramValues.load(index)); }
 
 int Prismaloom::frameNearest(uint32_t index) const { return nearestInt(frameInputs.values[index]); }
 
 void Prismaloom::setParamValueFromPlugin(uint32_t index, float value) {
-    parameters.paramValues[index] = value;
+    parameters.paramValues.store(index, value);
     RaiseParamEvent(index, FF_EVENT_FLAG_VALUE);
 }
 
@@ -59,8 +59,8 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
     // A NaN from a host would poison every reader; keep the old value instead.
     if (std::isnan(value)) return FF_SUCCESS;
 
-    const float old = parameters.paramValues[index];
-    parameters.paramValues[index] = value;
+    const float old = parameters.paramValues.load(index);
+    parameters.paramValues.store(index, value);
     const bool optionChanged = nearest(old) != nearest(value);
 
     switch (index) {
@@ -74,7 +74,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
         if (timing.frameCounter != 0 && optionChanged) parameters.shapeChangedByUser = true;
         break;
     case kAnimation:
-        if (optionChanged) parameters.restartAnimation = true;
+        if (optionChanged) handOff.restartAnimation = true;
         parameters.shapeChangedByUser = false;
         break;
     case kRenderMode:
@@ -89,7 +89,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
         updateMultiplyLabels(true);
         break;
     case kBurst:
-        if (value > 0.5f && !parameters.burstEdge) parameters.burstPressed = true;
+        if (value > 0.5f && !parameters.burstEdge) handOff.burstPressed = true;
         parameters.burstEdge = value > 0.5f;
         break;
     case kTexture:
@@ -103,7 +103,7 @@ FFResult Prismaloom::SetFloatParameter(unsigned int index, float value) {
 
 float Prismaloom::GetFloatParameter(unsigned int index) {
     if (index >= pl::kParamCount) return 0.0f;
-    return parameters.paramValues[index];
+    return parameters.paramValues.load(index);
 }
 
 FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
@@ -115,6 +115,7 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
         modelSource.modelFilePath = path;
         if (!path.empty()) {
             scanModelFolder(path);
+            const pl::SharedValues::Group group(parameters.paramValues);
             // A saved state restored before the first frame keeps its Folder and Shape;
             // a new file chosen later starts from the file itself.
             if (framesSeen) {
@@ -125,6 +126,7 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
             scanModelFolder("");
             setModelStatus("");
             modelSource.fileModel.reset();
+            handOff.modelSourceChanged = true;
         }
         requestFileModel();
         updateModelVisibility();
@@ -139,6 +141,7 @@ FFResult Prismaloom::SetTextParameter(unsigned int index, const char* value) {
         logo.requested.reset();
         if (!path.empty()) logo.requested = pl::startLogoJob(path);
         logo.requestPending = true;
+        handOff.logoChanged = true;
         SetParamVisibility(kLogoSize, parameters.logoShown && !logo.logoPath.empty(), true);
         return FF_SUCCESS;
     }
@@ -157,9 +160,34 @@ char* Prismaloom::GetTextParameter(unsigned int index) {
 void Prismaloom::captureFaceFront() {
     using namespace pl;
     const uint32_t rotate[3] = {kRotateX, kRotateY, kRotateZ};
-    for (int axis = 0; axis < 3; ++axis) {
-        parameters.faceFrontRotate[axis] += parameters.paramValues[rotate[axis]];
-        if (parameters.paramValues[rotate[axis]] != 0.0f) setParamValueFromPlugin(rotate[axis], 0.0f);
+    float folded[3];
+    {
+        const SharedValues::Group group(parameters.paramValues);
+        for (int axis = 0; axis < 3; ++axis) {
+            folded[axis] = parameters.paramValues.load(rotate[axis]);
+            if (folded[axis] != 0.0f) setParamValueFromPlugin(rotate[axis], 0.0f);
+        }
     }
-    parameters.faceFrontPressed = true;
+    for (int axis = 0; axis < 3; ++axis) handOff.faceFrontRotate[axis].fetch_add(folded[axis]);
+    handOff.faceFrontPressed = true;
+}
+
+// Host time, size and spectrum: kept for the panel side as before, and handed
+// to the frame.
+FFResult Prismaloom::SetTime(double time) {
+    CFFGLPlugin::SetTime(time);
+    handOff.hostTime = time;
+    return FF_SUCCESS;
+}
+
+FFResult Prismaloom::Resize(const FFGLViewportStruct* viewport) {
+    if (CFFGLPlugin::Resize(viewport) != FF_SUCCESS) return FF_FAIL;
+    handOff.setViewport(*viewport);
+    return FF_SUCCESS;
+}
+
+FFResult Prismaloom::SetParamElementValue(unsigned int index, unsigned int element, float value) {
+    const FFResult result = CFFGLPlugin::SetParamElementValue(index, element, value);
+    if (result == FF_SUCCESS && index == pl::kFft && element < pl::kFftBins) handOff.spectrum[element].store(value);
+    return result;
 }

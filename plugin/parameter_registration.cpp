@@ -28,7 +28,7 @@ void Prismaloom::registerParameters() {
     // 1. Values, and plain registrations for every type but option, buffer and file.
     for (uint32_t i = 0; i < kParamCount; ++i) {
         const ParamSpec& row = paramTable[i];
-        parameters.paramValues[i] = row.defaultValue;
+        parameters.paramValues.store(i, row.defaultValue);
         switch (row.type) {
         case kTypeBoolean:
             SetParamInfo(i, row.name, FF_TYPE_BOOLEAN, row.defaultValue != 0.0f);

@@ -8,12 +8,15 @@ void Prismaloom::applyPreset(int position) {
     if (position < 1 || position >= static_cast<int>(kPresetCount)) return;  // "Custom" applies nothing
     const Preset& preset = presetTable[position];
 
-    // Values go straight into the table: per-parameter reactions such as the
-    // Face Front capture do not run for them.
-    for (uint32_t index = 0; index < kParamCount; ++index)
-        if (isPresetControlled(index)) parameters.paramValues[index] = paramTable[index].defaultValue;
-    for (uint32_t v = 0; v < preset.valueCount; ++v)
-        parameters.paramValues[preset.values[v].paramIndex] = preset.values[v].value;
+    // Values go straight into the table, as one group for the frame:
+    // per-parameter reactions such as the Face Front capture do not run for them.
+    {
+        const SharedValues::Group group(parameters.paramValues);
+        for (uint32_t index = 0; index < kParamCount; ++index)
+            if (isPresetControlled(index)) parameters.paramValues.store(index, paramTable[index].defaultValue);
+        for (uint32_t v = 0; v < preset.valueCount; ++v)
+            parameters.paramValues.store(preset.values[v].paramIndex, preset.values[v].value);
+    }
 
     for (uint32_t index = 0; index < kParamCount; ++index)
         if (isPresetControlled(index)) RaiseParamEvent(index, FF_EVENT_FLAG_VALUE);

@@ -91,6 +91,7 @@ FFResult Prismaloom::InitGL(const FFGLViewportStruct* viewport) {
     // A new context holds none of our buffers: the next frame uploads the model again.
     gpuModel->forget();
     currentViewport = *viewport;
+    handOff.setViewport(*viewport);
     return FF_SUCCESS;
 }
 

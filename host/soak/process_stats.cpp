@@ -53,11 +53,12 @@ uint64_t residentAnonymousBytes() { return statusKilobytes("RssAnon:"); }
 uint64_t peakResidentBytes() { return statusKilobytes("VmHWM:"); }
 
 // AddressSanitizer's allocator keeps freed blocks in a quarantine and its own
-// free lists; its purge empties both. Both calls are absent without the sanitizer.
+// free lists; its purge empties both. Both calls are absent without a
+// sanitizer; ThreadSanitizer has them too.
 extern "C" __attribute__((weak)) void __sanitizer_purge_allocator();
 extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
 
-bool underAddressSanitizer() { return &__sanitizer_get_current_allocated_bytes != nullptr; }
+bool underSanitizerAllocator() { return &__sanitizer_get_current_allocated_bytes != nullptr; }
 
 uint64_t heapBytesInUse() {
     if (&__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();

@@ -20,10 +20,12 @@ uint64_t residentAnonymousBytes();
 // glibc's mallinfo2, or AddressSanitizer's under it), to tell a leak from
 // memory an allocator keeps.
 uint64_t heapBytesInUse();
-// True in a process built with AddressSanitizer: its shadow memory (an
-// eighth of every range ever touched) stays resident, so resident memory
-// there says more about the sanitizer than about the program.
-bool underAddressSanitizer();
+// True in a process built with a sanitizer that brings its own allocator
+// (AddressSanitizer, ThreadSanitizer: both answer the allocator's count).
+// Their shadow memory (an eighth of every range ever touched under the
+// first, several times it under the second) stays resident, so resident
+// memory there says more about the sanitizer than about the program.
+bool underSanitizerAllocator();
 // The highest resident set size of the process so far (VmHWM in
 // /proc/self/status); 0 when it cannot be read.
 uint64_t peakResidentBytes();

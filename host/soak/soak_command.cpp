@@ -35,6 +35,12 @@ std::string summary(const SoakOptions& options, const SoakReport& r) {
         memory += "; heap in use " + megabytes(r.warmHeap) + " -> " + megabytes(r.endHeap) + " (" +
                   change(r.warmHeap, r.endHeap) + ")";
     }
+    char second[256];
+    std::snprintf(second, sizeof second,
+                  "second thread: %ld parameter calls, the slowest %.2f ms (%s); worst frame %.1f ms with it, "
+                  "%.1f ms without; ",
+                  r.uiCalls, r.worstUiCall * 1e3, r.worstUiCallName.empty() ? "none" : r.worstUiCallName.c_str(),
+                  r.worstFrameWithUi * 1e3, r.worstFrameWithoutUi * 1e3);
     const std::string verdict =
         r.breaches == 0 ? "OK"
                         : "FAILED, " + std::to_string(r.breaches) + " breach(es), the first at frame " +
@@ -49,7 +55,7 @@ std::string summary(const SoakOptions& options, const SoakReport& r) {
                   r.seconds, r.changes, r.restores, r.filesSet, r.loadsTaken, r.loadsFailed, big.c_str(),
                   r.instanceCycles, r.glCycles, r.resizes, memory.c_str(), r.startObjects, r.endObjects,
                   r.startThreads, r.libraryThreads, r.endThreads);
-    return text + verdict;
+    return text + std::string(second) + verdict;
 }
 
 }  // namespace

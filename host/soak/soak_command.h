@@ -8,7 +8,11 @@
 // (host/soak/soak_files.h), presets, shapes and library models switch, viewports
 // and framebuffers resize, a second instance comes and goes, instances are
 // re-created and the GL context is replaced, each time with the values sent
-// again as a host restoring its state does.
+// again as a host restoring its state does. After the warm-up, during every
+// other block of 50 frames, a second thread sets and reads the first
+// instance's parameters back to back as a host's UI thread does
+// (host/soak/soak_ui_thread.h); the summary gives its slowest call and the
+// worst frame with and without it.
 //
 // Checked on every frame (host/soak/soak_gl_host.h): GL errors, the host's GL
 // state, the output written. Checked around the run: the memory baseline is
@@ -22,8 +26,8 @@
 // must have grown by less than 5 MB, the live GL objects must be those of
 // the start, the plug-in's own threads ("pl-" names) must all have ended, and
 // no thread may be left beyond those after the warm-up's settle (which may
-// hold worker pools a library keeps for the life of the process, such as
-// librsvg's filter threads). Each breach is named with its frame and the
+// hold worker pools a library keeps for the life of the process, such as a
+// driver's threads). Each breach is named with its frame and the
 // changes before it (host/soak/soak_run.h); a hang ends the process with a message.
 #pragma once
 

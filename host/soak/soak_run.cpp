@@ -10,6 +10,7 @@
 #include "host/soak/soak_load_log.h"
 #include "host/soak/soak_schedule.h"
 #include "host/soak/soak_slot.h"
+#include "host/soak/soak_ui_thread.h"
 #include "host/soak/soak_watchdog.h"
 
 #include <stdlib.h>
@@ -40,6 +41,10 @@ constexpr double kThreadEndSeconds = 10.0;      // background work ending after 
 constexpr int kShownBreaches = 20;
 constexpr int kProgressSteps = 10;
 constexpr auto kTailFrameGap = std::chrono::milliseconds(16);  // a host's 60 frames a second
+// After the warm-up the second thread works on slot 0 during every other
+// block of this many frames, so the worst frames with and without it compare
+// like with like.
+constexpr int kUiBlockFrames = 50;
 
 using Clock = std::chrono::steady_clock;
 
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<SoakGlHost> gl_;
     std::array<std::array<int, 2>, kSoakSlots> targetSizes_{{{160, 90}, {160, 90}}};
     std::array<SoakSlot, kSoakSlots> slots_;
+    std::unique_ptr<SoakUiThread> ui_;      // the host's second thread
     std::vector<ParamEventStruct> events_;  // reused after every frame
     std::string frameBreach_;               // reused every frame
 
@@ -459,11 +465,22 @@ void SoakRun::drawFrames(int frame) {
     for (int index = 0; index < kSoakSlots && !stopped_; ++index) {
         SoakSlot& slot = slots_[static_cast<size_t>(index)];
         if (!slot.instance) continue;
+        // Not while slot 0 waits for the big file: the thread's file sets would replace it.
+        const bool measured = index == 0 && frame_ >= schedule_.warmupFrames;
+        const bool withUi = measured && ui_ && !bigHold_ && (frame_ / kUiBlockFrames) % 2 == 1;
         {
             WatchedCall call(watchdog_, "FF_PROCESS_OPENGL (with FF_SET_TIME and the spectrum before it)", frame_);
+            if (withUi) ui_->open(*slot.instance);
             feedSpectrum(slot, step);
             slot.instance->setTime(time);
+            const Clock::time_point begin = Clock::now();
             gl_->drawFrame(*slot.instance, index, step.input, slot.viewportWidth, slot.viewportHeight, frameBreach_);
+            const double seconds = secondsSince(begin);
+            if (withUi) ui_->close();
+            if (measured) {
+                double& worst = withUi ? report_.worstFrameWithUi : report_.worstFrameWithoutUi;
+                worst = std::max(worst, seconds);
+            }
         }
         ++report_.instanceFrames;
         if (!frameBreach_.empty()) {
@@ -602,7 +619,7 @@ bool SoakRun::settlePass(const char* when, Memory& memory) {
 
     // The plug-in's own threads ("pl-" names) must all end after
     // FF_DEINITIALISE. Libraries may keep worker pools for the life of the
-    // process (librsvg's filter threads): those the warm-up started join the
+    // process (a driver's threads, say): those the warm-up started join the
     // baseline; any thread more at the end is a breach.
     const Clock::time_point start = Clock::now();
     std::vector<std::string> ours = pluginThreadNames();
@@ -716,6 +733,7 @@ SoakReport SoakRun::run() {
          << files_->fileCount() << " files in " << runFolder_ << (gl_->debugContext() ? ", debug context" : "")
          << (gl_->debugOutput() ? "" : ", no debug output (glGetError only)") << '\n';
     started_ = true;
+    ui_ = std::make_unique<SoakUiThread>(options_.seed, parameters_, files_->settleModels());
     report_.startObjects = startObjects_.total();
     report_.startThreads = startThreads_;  // what the summary calls "at start": after the context
     openInstance(slots_[0], 0, false);
@@ -750,8 +768,8 @@ SoakReport SoakRun::run() {
         }
         if (!stopped_ && settle("at the end", end_)) {
             report_.endTaken = true;
-            // Under AddressSanitizer the heap in use is judged instead (see underAddressSanitizer()).
-            const bool sanitized = underAddressSanitizer();
+            // Under a sanitizer the heap in use is judged instead (see underSanitizerAllocator()).
+            const bool sanitized = underSanitizerAllocator();
             const uint64_t before = sanitized ? warm_.heap : warm_.anonymous;
             const uint64_t after = sanitized ? end_.heap : end_.anonymous;
             if (report_.warmTaken && after >= before + kMaxGrowthBytes)
@@ -777,6 +795,12 @@ SoakReport SoakRun::run() {
     report_.endAnonymous = end_.anonymous;
     report_.warmHeap = warm_.heap;
     report_.endHeap = end_.heap;
+    if (ui_) {
+        report_.uiCalls = ui_->calls();
+        report_.worstUiCall = ui_->worstCallSeconds();
+        report_.worstUiCallName = ui_->worstCall();
+        ui_.reset();
+    }
     report_.seconds = secondsSince(start);
     return report_;
 }

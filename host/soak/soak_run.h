@@ -36,6 +36,14 @@ struct SoakReport {
     int startObjects = 0, endObjects = 0;
     int startThreads = 0, endThreads = 0;
     int libraryThreads = 0;   // library worker pools started by the warm-up, kept for the process
+    // The host's second thread, which sets and reads slot 0's parameters
+    // during every other block of frames after the warm-up: its calls, the
+    // slowest, and slot 0's worst frame (FF_PROCESS_OPENGL and the checks
+    // around it) in the blocks with and without it.
+    long uiCalls = 0;
+    double worstUiCall = 0.0;
+    std::string worstUiCallName;
+    double worstFrameWithUi = 0.0, worstFrameWithoutUi = 0.0;
     int breaches = 0;
     int firstBreachFrame = -1;
     std::string firstBreach;

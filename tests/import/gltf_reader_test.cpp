@@ -21,6 +21,7 @@
 
 #include "support/gltf_file.h"
 #include "support/stb_image_write.h"
+#include "support/sanitizer.h"
 
 namespace pl {
 namespace {
@@ -297,7 +298,7 @@ TEST(GltfReader, OffsetsPastTheirBufferFailValidation) {
         const auto started = std::chrono::steady_clock::now();
         const Loaded loaded = loadBytes(file.glb());
         EXPECT_EQ(loaded.error, kOffsets) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1) * pl::test::kTimingScale) << c.what;
     }
 }
 
@@ -411,7 +412,7 @@ TEST(GltfReader, CompressedViewFailures) {
         file.body = oneNodeBody(R"({"attributes":{"POSITION":0}})");
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(loadBytes(file.glb()).error, c.error) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1) * pl::test::kTimingScale) << c.what;
     }
 
     // The compressed range past its buffer: caught with the offsets, since

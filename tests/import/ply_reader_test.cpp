@@ -1,5 +1,6 @@
 #include "import/ply_reader.h"
 #include "import/ply_reader_bytes.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -494,7 +495,7 @@ TEST(PlyReader, TextFaceClaimingAMillionIndicesFailsAtTheEndOfItsData) {
         ASSERT_FALSE(loaded.ok);
         ASSERT_EQ(loaded.error, "PLY data is truncated or malformed");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) * pl::test::kTimingScale);
 }
 
 TEST(PlyReader, ListCountsUpToAMillionAreRead) {

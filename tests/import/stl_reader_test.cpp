@@ -1,6 +1,7 @@
 #include "import/model_import.h"
 #include "import/stl_reader.h"
 #include "import/stl_reader_bytes.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST(StlReader, TextOfWordsWithoutSpacesReadsInLinearTime) {
     while (text.size() < 256 * 1024) text += "vertexabcdefghijklmnopqrstuvwxyz";
     const auto start = std::chrono::steady_clock::now();
     const Loaded loaded = loadBytes(text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * pl::test::kTimingScale);
     EXPECT_FALSE(loaded.ok);
     EXPECT_EQ(loaded.error, "STL has no triangles");
 }

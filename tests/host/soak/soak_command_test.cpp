@@ -2,6 +2,7 @@
 // time (faulty_plugin.cpp): each fault fails the run with exit code 1 and a
 // message that names it, and the well-behaved plug-in passes.
 #include "host/commands/tool_run.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,9 @@ TEST(SoakCommand, EachFaultOfAPlugInFailsTheRunNamingIt) {
         {"blank", 1, "pixels not written"},
         {"fail", 1, "FF_PROCESS_OPENGL answered FF_FAIL"},
         {"leak", 1, "(textures 4 -> 5)"},
-        {"memory", 1, "resident anonymous memory grew by"},
+        // A sanitizer's shadow memory makes resident memory meaningless: the
+        // heap in use is judged there (ThreadSanitizer as AddressSanitizer).
+        {"memory", 1, test::kUnderSanitizer ? "the heap in use grew by" : "resident anonymous memory grew by"},
         {"thread", 1, "plug-in thread(s) still running 10 s after FF_DEINITIALISE after the warm-up: pl-faulty"},
         {"stray", 1, "thread(s) more than after the warm-up at the end"},
         {"hang", 3, ": FF_PROCESS_OPENGL (with FF_SET_TIME and the spectrum before it) has not returned after 3 s"},
