@@ -10,6 +10,7 @@ CopyScratch::CopyScratch() {
     slots.reserve(kMaxCopies);
     placements.reserve(kMaxCopies);
     texels.resize(static_cast<size_t>(kMaxCopies) * kInstanceTexelsPerCopy * 4);
+    leftOut.resize(texels.size());
 }
 
 int32_t placeCopies(const float* v, MotionState& motion, const MotionSteps& steps, const CopyFrameInputs& inputs,
@@ -43,12 +44,14 @@ int32_t placeCopies(const float* v, MotionState& motion, const MotionSteps& step
         *out++ = 0.0f;
         *out++ = 0.0f;
     }
-    return std::max(count, 1);
+    scratch.placedCount = std::max(count, 1);
+    return keepVisibleCopies(inputs.view, scratch.texels.data(), scratch.placedCount, scratch.leftOut.data());
 }
 
 int32_t updateCopies(const float* v, MotionState& motion, const MotionSteps& steps, const CopyFrameInputs& inputs,
                      CopyScratch& scratch, GLuint instanceTexture) {
     const int32_t count = placeCopies(v, motion, steps, inputs, scratch);
+    if (count == 0) return 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, instanceTexture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, count * kInstanceTexelsPerCopy, 1, GL_RGBA, GL_FLOAT, scratch.texels.data());

@@ -3,11 +3,13 @@
 // the triangle budget, every placement moved by Position X/Y/Z and written as
 // five texels per copy, and the texels uploaded into the instance texture.
 // Everything but the upload is plain CPU work; nothing allocates once the
-// scratch exists.
+// scratch exists. With a view to cull against, the copies wholly outside it
+// are left out before the upload.
 #pragma once
 
 #include "copies/copy_layout.h"
 #include "copies/motion_state.h"
+#include "copies/visible_copies.h"
 
 #include <epoxy/gl.h>
 
@@ -24,6 +26,10 @@ struct CopyScratch {
     std::vector<LayoutSlot> slots;
     std::vector<CopyPlacement> placements;
     std::vector<float> texels;  // kMaxCopies x kInstanceTexelsPerCopy RGBA texels
+    std::vector<float> leftOut;  // as texels: the copies left out while they are sorted
+    // Copies the budget kept this frame: those drawn first in texels, then
+    // those left out as outside the view.
+    int32_t placedCount = 0;
 };
 
 // What the copies read besides the parameters and the motion state.
@@ -32,6 +38,7 @@ struct CopyFrameInputs {
     float bassEnvelope = 0.0f, beatPulse = 0.0f;
     bool modelLoaded = false;
     uint64_t triangleCount = 0, pointCount = 0;  // of the current model
+    CopyView view;  // cull off: every copy the budget keeps is drawn
 };
 
 // The layout settings of this frame from the parameter values (one per
@@ -44,12 +51,16 @@ MultiplySettings multiplySettingsFrom(const float* paramValues, const MotionStat
 int32_t copyBudget(bool modelLoaded, uint64_t triangleCount, uint64_t pointCount);
 
 // Advances the copy phases, lays the copies out and writes the texels of the
-// copies kept by the budget into scratch.texels. Returns that count (1..1024).
+// copies kept by the budget into scratch.texels (their count in
+// scratch.placedCount), then moves those that may show in inputs.view, in
+// order, to the front. Returns the count that may show: 1..1024 without
+// culling, 0..1024 with it.
 int32_t placeCopies(const float* paramValues, MotionState& motion, const MotionSteps& steps,
                     const CopyFrameInputs& inputs, CopyScratch& scratch);
 
 // placeCopies, then the texels uploaded as one row at x = 0 of instanceTexture
-// (RGBA32F, kMaxCopies x 5 texels wide). Returns the copy count.
+// (RGBA32F, kMaxCopies x 5 texels wide). Returns the copy count; nothing is
+// uploaded when it is 0.
 // [GL thread] Leaves texture unit 0 active with no texture bound.
 int32_t updateCopies(const float* paramValues, MotionState& motion, const MotionSteps& steps,
                      const CopyFrameInputs& inputs, CopyScratch& scratch, GLuint instanceTexture);

@@ -8,6 +8,7 @@
 
 #include "copies/update_copies.h"
 #include "model/animation.h"
+#include "render/copy_view.h"
 #include "render/post_passes.h"
 #include "render/scene_setup.h"
 
@@ -172,7 +173,7 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     const pl::SceneSetup scene =
         pl::computeScene(*model, pl::sceneParamsFrom(frameInputs.values.data()), sceneInputs);
 
-    // 12. Copies: placements into the instance texture.
+    // 12. Copies: placements into the instance texture, those wholly outside the view left out.
     pl::CopyFrameInputs copyInputs;
     copyInputs.viewportWidth = static_cast<float>(width);
     copyInputs.viewportHeight = static_cast<float>(height);
@@ -181,6 +182,8 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     copyInputs.modelLoaded = true;
     copyInputs.triangleCount = model->triangleCount;
     copyInputs.pointCount = model->pointCount;
+    copyInputs.view = pl::copyViewFor(*model, scene, frameInputs.values.data(), scratch.pose.world,
+                                      copyInputs.viewportWidth, copyInputs.viewportHeight);
     const int32_t copyCount = pl::updateCopies(frameInputs.values.data(), timing.motion, steps, copyInputs,
                                                scratch.copies, graphics.shared.instanceTexture);
 
@@ -209,10 +212,10 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.videoMapChoice = frameNearest(pl::kVideoMap);
     pass.doubleSided = frameValue(pl::kDoubleSided) > 0.5f;
     pass.nodeWorld = scratch.pose.world;
-    const size_t copiesDrawn = std::min(static_cast<size_t>(std::max(copyCount, 1)), scratch.copyDepths.size());
-    pl::measureCopyDepths(scratch.copies.texels.data(), 4 * pl::kInstanceTexelsPerCopy, copiesDrawn, scene,
+    const size_t copiesPlaced = std::min(static_cast<size_t>(scratch.copies.placedCount), scratch.copyDepths.size());
+    pl::measureCopyDepths(scratch.copies.texels.data(), 4 * pl::kInstanceTexelsPerCopy, copiesPlaced, scene,
                           scratch.copyDepths.data());
-    pass.copyDepths = std::span<const pl::CopyDepth>(scratch.copyDepths.data(), copiesDrawn);
+    pass.copyDepths = std::span<const pl::CopyDepth>(scratch.copyDepths.data(), copiesPlaced);
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
     pass.logoSize = frameValue(pl::kLogoSize);
     pass.explodeMode = frameNearest(pl::kExplodeMode);

@@ -269,6 +269,8 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
     const GLsizei instances = frame.copyCount > 1 ? frame.copyCount : 1;
     const auto gpuPrimitives = gpu.primitives();
     const size_t recordCount = std::min(model.primitives.size(), gpuPrimitives.size());
+    // Every copy lies outside the view: the target stays cleared.
+    const size_t drawnRecords = frame.copyCount > 0 ? recordCount : 0;
 
     // Back faces may be left out only when nothing moves the triangles apart;
     // each record then checks the rest.
@@ -280,7 +282,7 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
         glColorMask(pass >= 0, pass >= 0, pass >= 0, pass >= 0);
         glDepthMask(pass == -1 || (pass == 0 && mode != kModeHiddenWire));
         int32_t faceBase = 0;
-        for (size_t r = 0; r < recordCount; ++r, faceBase += kFaceBaseStep) {
+        for (size_t r = 0; r < drawnRecords; ++r, faceBase += kFaceBaseStep) {
             const BuiltPrimitive& record = model.primitives[r];
             const ImportedMaterial* material =
                 (record.material >= 0 && static_cast<size_t>(record.material) < model.materials.size())
@@ -367,9 +369,9 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 set == &gpuPrimitives[r].main) {
                 // Double Sided, but the back faces cannot show anyway.
                 const DerivedSets* derived = model.derivedSetsOf(r);
-                const auto copies = frame.copyDepths.first(std::min(frame.copyDepths.size(), size_t(instances)));
                 cull = derived && opaqueFragments(model, material, useMaterial, surface, derived->closure, scene) &&
-                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene, copies);
+                       backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene,
+                                           frame.copyDepths);
             }
             if (!cull) {
                 glDisable(GL_CULL_FACE);

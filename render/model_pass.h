@@ -27,7 +27,7 @@ namespace pl {
 struct ModelPassFrame {
     GLuint framebuffer = 0;  // the multisampled scene target
     int32_t width = 1, height = 1;
-    int32_t copyCount = 1;   // instances per draw (at least 1 is drawn)
+    int32_t copyCount = 1;   // instances per draw; 0 when every copy was left out, and nothing is drawn
 
     GLuint videoTexture = 0;  // 0 without input video
     float videoMaxUV[2] = {1.0f, 1.0f};
@@ -42,7 +42,9 @@ struct ModelPassFrame {
     // Node world matrices of this frame (may be empty).
     std::span<const Matrix4> nodeWorld;
     // The copies' placements as the back-face test reads them, one per copy
-    // drawn (fewer, or none, and no back faces are culled with Double Sided).
+    // placed, those left out as outside the view included, so that leaving
+    // them out never changes which faces are drawn (none: no back faces are
+    // culled with Double Sided).
     std::span<const CopyDepth> copyDepths;
 
     float hueShift = 0.0f, logoSize = 1.0f;

@@ -42,7 +42,8 @@ uniform int uPoints;
 uniform int uPointPrim;
 #endif
 uniform sampler2D uJointTex;  // row 0: joint j = texels 4j..4j+3, matrix columns
-uniform sampler2D uInstTex;   // row 0: copy i = texels 5i..5i+3 columns, 5i+4 (hue, seed)
+uniform sampler2D uInstTex;   // row 0: instance i = texels 5i..5i+3 columns, 5i+4 (hue, seed,
+                              // the copy's own index minus i: copies left out shift the rest down)
 uniform int uFaceBase;
 #ifndef uExplode
 uniform float uExplode;
@@ -216,9 +217,11 @@ void main() {
     // A mesh drawn as points: one dot per triangle, at its piece centre.
     bool meshAsPoints = uPoints == 1 && uPointPrim == 0;
 
-    // 4. Shard randomness; the copy and the record (face base) change the pattern.
+    // 4. Shard randomness; the copy (its own index, not the instance number)
+    // and the record (face base) change the pattern.
     uint shard = uPointPrim == 1 ? uint(gl_VertexID) : aPiece;
-    uint fid = shard + uint(uFaceBase) + uint(gl_InstanceID) * 104729u;
+    uint copyIndex = uint(gl_InstanceID + int(copyValues.z));
+    uint fid = shard + uint(uFaceBase) + copyIndex * 104729u;
     float r1 = hash01(3u * fid + 1u);
     float r2 = hash01(3u * fid + 2u);
     float r3 = hash01(3u * fid + 3u);

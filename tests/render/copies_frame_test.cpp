@@ -1,10 +1,12 @@
 // Copies and motion through the built plug-in file, as a host drives it:
 // the Multiply layouts seen as separate blobs, Fit In Frame keeping a grid
-// inside the picture, the model's spin and Freeze, Face Front and Burst.
+// inside the picture, the model's spin and Freeze, Face Front and Burst, and
+// the copies outside the view left out without a pixel changing.
 #include "render/offline_frame.h"
 
 #include "copies/copy_layout.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +101,31 @@ TEST_F(CopiesFrame, BurstExplodesTheModelAndReassemblesIt) {
     std::vector<uint8_t> after;
     for (int i = 0; i < 30; ++i) after = draw();
     EXPECT_EQ(differingPixels(whole, after), 0) << "back together after Burst Time";
+}
+
+TEST_F(CopiesFrame, LeavingOutTheCopiesOutsideTheViewChangesNoPixelOfTheTunnel) {
+    // Hyper Tunnel flies through rings that reach behind and around the camera;
+    // with the shards flying, each copy also shows its own shard pattern.
+    constexpr float kHyperTunnel = 15.0f;
+    for (const float explode : {0.0f, 0.4f}) {
+        SCOPED_TRACE("Explode " + std::to_string(explode));
+        std::vector<uint8_t> pictures[2];
+        for (int culled = 0; culled < 2; ++culled) {
+            if (culled) unsetenv("PL_DRAW_EVERY_COPY");
+            else setenv("PL_DRAW_EVERY_COPY", "1", 1);
+            plugin.reset();
+            frameTime = 0.0;
+            open(320, 180);
+            set({{kShape, 5.0f}, {kPreset, kHyperTunnel}, {kExplode, explode}});
+            for (int i = 0; i < 8; ++i) pictures[culled] = draw();
+        }
+        unsetenv("PL_DRAW_EVERY_COPY");
+        EXPECT_GT(litCount(pictures[0]), width * height / 20) << "the tunnel is drawn";
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        size_t differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differing, 0u) << "channels differing between every copy drawn and the culled copies";
+    }
 }
 
 }  // namespace
