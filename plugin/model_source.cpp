@@ -207,17 +207,13 @@ void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>
         pl::resetModelSpin(timing.motion);
     }
     gpuModel->upload(model);
-<<<<<<< HEAD
     // A new model's animation starts at its beginning; the same model uploaded
     // again into a context the host re-created keeps its clock.
     if (timing.clockModel.lock() != model) {
         timing.animClock = 0.0f;
         timing.clockModel = model;
     }
-=======
-    timing.animClock = 0.0f;  // a new model's animation starts at its beginning
 }
->>>>>>> w29
 
 // The panel follows the frame's model; the rest of the frame sees what that changed.
 void Prismaloom::publishModelToPanel(bool offline) {
