@@ -59,9 +59,11 @@ Sphere deformed(Sphere s, const SceneSetup& scene, const float* v) {
     }
     // Twist turns each point about the Y axis: its height and its distance from
     // the axis stay.
+    // (sqrt rather than hypot: the plug-in must load with glibc 2.34, and
+    // hypot's current symbol is 2.35's.)
     if (v[kTwist] != 0.0f) {
-        const double outward = std::hypot(s.centre[0], s.centre[2]) + s.radius;
-        s.radius = std::hypot(outward, s.radius);
+        const double outward = std::sqrt(s.centre[0] * s.centre[0] + s.centre[2] * s.centre[2]) + s.radius;
+        s.radius = std::sqrt(outward * outward + s.radius * s.radius);
         s.centre[0] = s.centre[2] = 0.0;
     }
     // Wobble pushes along the unit normal by the noise times 0.3 x the amount.
