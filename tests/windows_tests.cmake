@@ -31,5 +31,11 @@ add_dependencies(plugin_host_tests Prismaloom)
 add_test(NAME wine_checks COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-tests.sh)
 set_tests_properties(wine_checks PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77)
 
+# Both release archives unpacked and drawn from, the Windows one under Wine
+# (with the Linux build beside it; skipped without one).
+add_test(NAME release_archives COMMAND ${PROJECT_SOURCE_DIR}/tools/check-archives.sh
+  ${PROJECT_SOURCE_DIR}/build ${CMAKE_BINARY_DIR})
+set_tests_properties(release_archives PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+
 # The DLL's export and import tables read from the file (no Wine needed).
 add_test(NAME windows_dll_tables COMMAND ${PROJECT_SOURCE_DIR}/tools/check-windows-dll.sh $<TARGET_FILE:Prismaloom>)

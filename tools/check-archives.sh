@@ -7,7 +7,10 @@
 # Each archive's SHA256SUMS must match its files, and its licences be there.
 #   tools/check-archives.sh LINUX_BUILD [WINDOWS_BUILD]
 set -euo pipefail
-linux="$(cd "${1:?usage: check-archives.sh LINUX_BUILD [WINDOWS_BUILD]}" && pwd)"
+linux="${1:?usage: check-archives.sh LINUX_BUILD [WINDOWS_BUILD]}"
+# Run from the Windows tests, the Linux build may not be there: skipped (77).
+[ -x "$linux/prismaloom" ] || { echo "no Linux build at $linux: archives not checked"; exit 77; }
+linux="$(cd "$linux" && pwd)"
 win="${2:-$(dirname "$0")/../build-windows}"
 [ -d "$win" ] && win="$(cd "$win" && pwd)"
 failures=0
@@ -52,6 +55,10 @@ check_frames "$work/linux.log" "$work/linux-frames"
 echo "linux archive: $(basename "$archive") checked"
 
 zip="$win/Prismaloom-$version-windows-x86_64.zip"
+# The Windows build's archive of what it holds now, when there is such a build.
+if [ -f "$win/CMakeCache.txt" ]; then
+  cmake --build "$win" --target package >/dev/null || fail "the Windows build's package target failed"
+fi
 if [ ! -f "$zip" ] || [ ! -f "$win/prismaloom.exe" ] || ! command -v wine >/dev/null || ! command -v Xvfb >/dev/null; then
   echo "windows archive: not checked ($zip, $win/prismaloom.exe, Wine or Xvfb missing)"
 else
