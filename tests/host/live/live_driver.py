@@ -104,9 +104,13 @@ class LiveWindow:
             raise AssertionError("live exited early: " + self.stderr())
         # Xvfb has no window manager: give the window the keyboard focus
         # ourselves, and rest the pointer over the picture, away from the panel.
-        ids = subprocess.run(["xdotool", "search", "--sync", "--name", "^prismaloom live"], env=self.env,
-                             check=True, capture_output=True, text=True, timeout=POLL_LIMIT).stdout.split()
-        self.xdotool("windowfocus", "--sync", ids[0])
+        ids = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^prismaloom live"],
+                             env=self.env, check=True, capture_output=True, text=True,
+                             timeout=POLL_LIMIT).stdout.split()
+        # A window not yet viewable refuses the focus (BadMatch): ask again.
+        wait_for("the keyboard focus", lambda: subprocess.run(
+            ["xdotool", "windowfocus", "--sync", ids[0]], env=self.env, stderr=subprocess.DEVNULL,
+            timeout=60).returncode == 0)
         self.xdotool("mousemove", str(WIDTH - 100), str(HEIGHT - 100))
         time.sleep(0.5)
 
