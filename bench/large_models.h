@@ -61,6 +61,49 @@ inline void writeTorusKnotStl(const std::string& path, int segments, int sides) 
         }
 }
 
+// A scanned-looking closed head of noise: a sphere of rings x segments quads
+// (2 x rings x segments triangles) whose every vertex is pushed in or out at
+// random by up to 2 % of the radius over a few broad bumps, as a raw scan
+// is before smoothing, written as a binary STL (a triangle soup). The seed
+// fixes the noise.
+inline void writeNoisyScanStl(const std::string& path, int rings, int segments, uint32_t seed = 7) {
+    std::vector<float> grid(size_t(rings + 1) * segments * 3);
+    uint32_t state = seed;
+    auto jitter = [&state] {  // xorshift: the same file for the same seed everywhere
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        return float(state) / 4294967296.0f - 0.5f;
+    };
+    for (int i = 0; i <= rings; ++i) {
+        const double theta = M_PI * i / rings;
+        for (int j = 0; j < segments; ++j) {
+            const double phi = 2.0 * M_PI * j / segments;
+            const double broad = 0.06 * std::sin(3.0 * theta) * std::cos(2.0 * phi);
+            // The poles stay put, so the surface closes there.
+            const double r = (i == 0 || i == rings) ? 1.0 : 1.0 + broad + 0.04 * jitter();
+            float* g = &grid[(size_t(i) * segments + j) * 3];
+            g[0] = float(r * std::sin(theta) * std::cos(phi));
+            g[1] = float(r * std::cos(theta));
+            g[2] = float(r * std::sin(theta) * std::sin(phi));
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = "prismaloom benchmark noisy scan";
+    out.write(header, 80);
+    const uint32_t count = 2u * uint32_t(rings) * uint32_t(segments);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    char record[50] = {};
+    auto corner = [&](int slot, int i, int j) {
+        std::memcpy(record + 12 + 12 * slot, &grid[(size_t(i) * segments + j % segments) * 3], 12);
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            corner(0, i, j), corner(1, i, j + 1), corner(2, i + 1, j + 1);
+            out.write(record, 50);
+            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i + 1, j);
+            out.write(record, 50);
+        }
+}
+
 // A sphere with bumps: rings x segments quads (2 x rings x segments triangles,
 // less the pole caps' degenerate halves), positions, normals and 32-bit indices.
 inline void writeBumpySphereGlb(const std::string& path, int rings, int segments) {

@@ -76,8 +76,9 @@ bool clientMemoryDrawable() {
 
 // Gives the bound array buffer its contents: the caller's memory itself when
 // pin is set and the driver takes it (the memory must then outlive the
-// buffer), a copy otherwise. True when pinned.
-bool storeArray(GLuint buffer, const void* data, size_t bytes, bool pin) {
+// buffer); otherwise storage of the full size, whose bytes go into later
+// (filled by a later call) or, without later, are copied at once. True when pinned.
+bool storeArray(GLuint buffer, const void* data, size_t bytes, bool pin, std::vector<PendingCopy>* later) {
     if (pin) {
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer);
         glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, static_cast<GLsizeiptr>(bytes), const_cast<void*>(data),
@@ -86,12 +87,17 @@ bool storeArray(GLuint buffer, const void* data, size_t bytes, bool pin) {
         if (glGetError() == GL_NO_ERROR) return true;
         ffglex::DrainGlErrors();
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    if (!later) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+        return false;
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+    later->push_back(PendingCopy{buffer, static_cast<const std::byte*>(data), bytes, 0});
     return false;
 }
 
 GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std::vector<SkinVertex>& skin,
-                             bool pin, bool& pinned) {
+                             bool pin, bool& pinned, std::vector<PendingCopy>* later) {
     GpuVertexSet set;
     if (vertices.empty()) return set;
     // The built model keeps skin records parallel to the vertices or leaves them out.
@@ -103,13 +109,13 @@ GpuVertexSet createVertexSet(const std::vector<ModelVertex>& vertices, const std
     ffglex::ScopedVAOBinding vaoBinding(set.vertexArray);
     {
         ffglex::ScopedVBOBinding vboBinding(set.vertexBuffer);
-        pinned |= storeArray(set.vertexBuffer, vertices.data(), vertices.size() * sizeof(ModelVertex), pin);
+        pinned |= storeArray(set.vertexBuffer, vertices.data(), vertices.size() * sizeof(ModelVertex), pin, later);
         describeModelVertex();
     }
     if (!skin.empty()) {
         glGenBuffers(1, &set.skinBuffer);
         ffglex::ScopedVBOBinding vboBinding(set.skinBuffer);
-        pinned |= storeArray(set.skinBuffer, skin.data(), skin.size() * sizeof(SkinVertex), pin);
+        pinned |= storeArray(set.skinBuffer, skin.data(), skin.size() * sizeof(SkinVertex), pin, later);
         describeSkinVertex();
     }
     return set;
@@ -137,46 +143,125 @@ GLuint createJointTexture(const ImportedSkin& skin) {
 
 // --- upload and release --------------------------------------------------------
 
-void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
-    release();
+void GpuModel::startStaging(const std::shared_ptr<const BuiltModel>& model) {
+    deleteObjects(incoming_);
+    incoming_.model = model;
     if (!model || !model->error.empty()) return;
 
-    model_ = std::move(model);
-    glActiveTexture(GL_TEXTURE0);
-
     pinVertices_ = !copyVertices_ && clientMemoryDrawable();
-    bool pinned = false;
-    primitives_.resize(model_->primitives.size());
-    for (size_t i = 0; i < model_->primitives.size(); ++i) {
-        const BuiltPrimitive& record = model_->primitives[i];
-        primitives_[i].main = createVertexSet(record.vertices, record.skinVertices, pinVertices_, pinned);
+    incoming_.primitives.resize(model->primitives.size());
+    incoming_.copies.reserve(2 * model->primitives.size());
+    for (size_t i = 0; i < model->primitives.size(); ++i) {
+        const BuiltPrimitive& record = model->primitives[i];
+        incoming_.primitives[i].main =
+            createVertexSet(record.vertices, record.skinVertices, pinVertices_, incoming_.pinned, &incoming_.copies);
     }
-    if (pinned) bufferMemory_ = model_;
+    incoming_.textures.assign(model->images.size(), 0);
+    // Joint textures have no contents until the animation step writes them.
+    incoming_.jointTextures.assign(model->skins.size(), 0);
+    for (size_t i = 0; i < model->skins.size(); ++i) incoming_.jointTextures[i] = createJointTexture(model->skins[i]);
+}
+
+bool GpuModel::advance(Staging& staging, size_t byteBudget) {
+    size_t spent = 0;
+    while (staging.nextCopy < staging.copies.size() && spent < byteBudget) {
+        PendingCopy& copy = staging.copies[staging.nextCopy];
+        const size_t bytes = std::min(copy.bytes - copy.done, byteBudget - spent);
+        ffglex::ScopedVBOBinding binding(copy.buffer);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(copy.done), static_cast<GLsizeiptr>(bytes),
+                        copy.data + copy.done);
+        copy.done += bytes;
+        spent += bytes;
+        if (copy.done == copy.bytes) ++staging.nextCopy;
+    }
+    if (staging.nextCopy < staging.copies.size()) return false;
+    // A picture goes up whole with its mipmaps; at least one a call, so every
+    // model arrives. (Staged derived sets have no pictures.)
+    const size_t pictures = staging.textures.size();
+    if (staging.texturesMade < pictures) {
+        glActiveTexture(GL_TEXTURE0);
+        const float anisotropy = maxAnisotropy();
+        while (staging.texturesMade < pictures && (spent == 0 || spent < byteBudget)) {
+            const RgbaImage& image = staging.model->images[staging.texturesMade];
+            staging.textures[staging.texturesMade++] = createPictureTexture(image, GL_REPEAT, anisotropy);
+            spent += image.pixels.size();
+        }
+    }
+    return staging.texturesMade == pictures;
+}
+
+bool GpuModel::prepare(const std::shared_ptr<const BuiltModel>& model, size_t byteBudget) {
+    if (model != incoming_.model) startStaging(model);
+    if (!model || !model->error.empty()) return true;
+    return advance(incoming_, byteBudget);
+}
+
+void GpuModel::upload(std::shared_ptr<const BuiltModel> model) {
+    if (model != incoming_.model) startStaging(model);
+    advance(incoming_, kWholeModel);
+    deleteCurrent();
+    deleteObjects(late_);
+    if (!model || !model->error.empty()) {
+        deleteObjects(incoming_);
+        return;
+    }
+    model_ = std::move(model);
+    primitives_ = std::move(incoming_.primitives);
+    modelTextures_ = std::move(incoming_.textures);
+    jointTextures_ = std::move(incoming_.jointTextures);
+    if (incoming_.pinned) bufferMemory_ = model_;
+    incoming_ = Staging{};
     lateSetsPending_ = true;
-    takeLateSets();
-
-    const float anisotropy = maxAnisotropy();
-    modelTextures_.assign(model_->images.size(), 0);
-    for (size_t i = 0; i < model_->images.size(); ++i)
-        modelTextures_[i] = createPictureTexture(model_->images[i], GL_REPEAT, anisotropy);
-
-    jointTextures_.assign(model_->skins.size(), 0);
-    for (size_t i = 0; i < model_->skins.size(); ++i) jointTextures_[i] = createJointTexture(model_->skins[i]);
+    takeLateSets(kWholeModel);
 }
 
-void GpuModel::takeLateSets() {
+void GpuModel::takeLateSets(size_t byteBudget) {
     if (!lateSetsPending_ || !model_ || model_->derivedSetsPending()) return;
-    lateSetsPending_ = false;
-    bool pinned = false;
-    for (size_t i = 0; i < primitives_.size(); ++i) {
-        const DerivedSets* sets = model_->derivedSetsOf(i);
-        primitives_[i].cleanWire = createVertexSet(sets->wireVertices, sets->wireSkinVertices, pinVertices_, pinned);
-        primitives_[i].pointCloud = createVertexSet(sets->pointVertices, sets->pointSkinVertices, pinVertices_, pinned);
+    if (late_.model != model_) {
+        deleteObjects(late_);
+        late_.model = model_;
+        late_.primitives.resize(primitives_.size());
+        for (size_t i = 0; i < primitives_.size(); ++i) {
+            const DerivedSets* sets = model_->derivedSetsOf(i);
+            late_.primitives[i].cleanWire =
+                createVertexSet(sets->wireVertices, sets->wireSkinVertices, pinVertices_, late_.pinned, &late_.copies);
+            late_.primitives[i].pointCloud = createVertexSet(sets->pointVertices, sets->pointSkinVertices,
+                                                             pinVertices_, late_.pinned, &late_.copies);
+        }
     }
-    if (pinned) bufferMemory_ = model_;
+    if (!advance(late_, byteBudget)) return;
+    lateSetsPending_ = false;
+    for (size_t i = 0; i < primitives_.size(); ++i) {
+        primitives_[i].cleanWire = late_.primitives[i].cleanWire;
+        primitives_[i].pointCloud = late_.primitives[i].pointCloud;
+    }
+    if (late_.pinned) bufferMemory_ = model_;
+    late_ = Staging{};
 }
 
-void GpuModel::release() {
+void GpuModel::forget() {
+    model_.reset();
+    lateSetsPending_ = false;
+    // The objects went with the old context; the references they held go too.
+    incoming_ = Staging{};
+    late_ = Staging{};
+}
+
+void GpuModel::deleteObjects(Staging& staging) {
+    // Staged buffers were never drawn from: no wait before pinned memory may go.
+    for (GpuPrimitive& primitive : staging.primitives) {
+        deleteVertexSet(primitive.main);
+        deleteVertexSet(primitive.cleanWire);
+        deleteVertexSet(primitive.pointCloud);
+    }
+    for (GLuint& texture : staging.textures)
+        if (texture) glDeleteTextures(1, &texture);
+    for (GLuint& texture : staging.jointTextures)
+        if (texture) glDeleteTextures(1, &texture);
+    staging = Staging{};
+}
+
+void GpuModel::deleteCurrent() {
     for (GpuPrimitive& primitive : primitives_) {
         deleteVertexSet(primitive.main);
         deleteVertexSet(primitive.cleanWire);
@@ -197,6 +282,12 @@ void GpuModel::release() {
     }
     model_.reset();
     lateSetsPending_ = false;
+}
+
+void GpuModel::release() {
+    deleteCurrent();
+    deleteObjects(incoming_);
+    deleteObjects(late_);
 }
 
 GLuint GpuModel::modelTexture(int imageIndex) const {

@@ -14,6 +14,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,15 @@ struct GpuPrimitive {
     GpuVertexSet pointCloud;
 };
 
+// Buffer contents still to be handed to the driver: the bytes at data go into
+// buffer from offset done on.
+struct PendingCopy {
+    GLuint buffer = 0;
+    const std::byte* data = nullptr;
+    size_t bytes = 0;
+    size_t done = 0;
+};
+
 class GpuModel final : public ModelSlot {
 public:
     GpuModel() = default;
@@ -67,35 +77,44 @@ public:
     // and after uploading a null model or one whose error is set.
     const std::shared_ptr<const BuiltModel>& current() const override { return model_; }
 
-    // Releases the current contents, then builds vertex arrays, model textures
-    // and (empty) joint textures from model: the derived sets too when they
-    // exist already. On a software rasteriser with GL_AMD_pinned_memory the
-    // vertex buffers read the model's arrays in place (no copy). Leaves
+    // Builds model's vertex arrays, textures and joint textures beside the
+    // current ones, which stay drawable: buffers are made at full size on the
+    // first call and filled up to byteBudget bytes a call (whole textures,
+    // one a call at least), so that a big model reaches the driver over
+    // several frames instead of stalling one. A different model than last
+    // time drops what was staged. True once everything is there, or when
+    // there is nothing to upload (null or failed model). On a software
+    // rasteriser with GL_AMD_pinned_memory the vertex buffers read the
+    // model's arrays in place (no copy), so they are there at once. Leaves
     // texture unit 0 active and no vertex array, array buffer or texture
-    // bound; unpack alignment is 4 afterwards. Something was
-    // uploaded exactly when current() is non-null afterwards.
+    // bound; unpack alignment is 4 afterwards.
+    // [GL thread] Allocates on the call that starts a model.
+    bool prepare(const std::shared_ptr<const BuiltModel>& model, size_t byteBudget) override;
+
+    // Releases the current contents and makes model current: what prepare()
+    // staged for it is swapped in, the rest is uploaded at once. The derived
+    // sets follow through takeLateSets(). Something was uploaded exactly when
+    // current() is non-null afterwards.
     // [GL thread] Allocates; runs only when the model changes.
     void upload(std::shared_ptr<const BuiltModel> model) override;
 
     // Uploads the current model's clean wire and point cloud once the loader
-    // has published them, exactly once; until then those looks draw the main
-    // sets. Leaves no vertex array or array buffer bound.
-    // [GL thread, every frame] Allocates only on the frame that uploads.
-    void takeLateSets() override;
+    // has published them, up to byteBudget bytes a call, and swaps them in
+    // once complete; until then those looks draw the main sets. Leaves no
+    // vertex array or array buffer bound.
+    // [GL thread, every frame] Allocates only on the frame that starts them.
+    void takeLateSets(size_t byteBudget = kWholeModel) override;
 
-    // Drops the model reference without deleting GL objects (the next upload
+    // Drops the model references without deleting GL objects (the next upload
     // or release deletes them), so that the next frame uploads again. Buffers
     // that read the model's arrays in place keep those alive until then.
     // [GL thread, makes no GL call]
-    void forget() override {
-        model_.reset();
-        lateSetsPending_ = false;
-    }
+    void forget() override;
 
-    // Deletes every buffer, vertex array and texture, empties the lists and
-    // drops the model reference; when buffers read the model's arrays in
-    // place, first waits for the driver to finish with them (glFinish).
-    // [GL thread] Safe on an empty object.
+    // Deletes every buffer, vertex array and texture, the staged ones too,
+    // empties the lists and drops the model references; when buffers read
+    // the model's arrays in place, first waits for the driver to finish with
+    // them (glFinish). [GL thread] Safe on an empty object.
     void release();
 
     // Writes a skin's joint matrices (column-major 4x4, one per joint) into its
@@ -106,6 +125,8 @@ public:
 
     // Whether some vertex buffer reads the model's arrays in place.
     bool readsModelInPlace() const { return bufferMemory_ != nullptr; }
+    // The model prepare() is staging; null when none.
+    const std::shared_ptr<const BuiltModel>& staged() const { return incoming_.model; }
 
     // Read access for the model pass.
     // Per draw record, in the model's order (empty when nothing is uploaded).
@@ -118,6 +139,23 @@ public:
     size_t jointTextureCount() const { return jointTextures_.size(); }
 
 private:
+    // A model's GL objects while they are being filled.
+    struct Staging {
+        std::shared_ptr<const BuiltModel> model;
+        std::vector<GpuPrimitive> primitives;
+        std::vector<GLuint> textures;
+        std::vector<GLuint> jointTextures;
+        size_t texturesMade = 0;
+        std::vector<PendingCopy> copies;
+        size_t nextCopy = 0;
+        bool pinned = false;  // some buffer reads the model's arrays in place
+    };
+    // Fills pending copies, then model textures, until byteBudget is spent; true when done.
+    static bool advance(Staging& staging, size_t byteBudget);
+    static void deleteObjects(Staging& staging);
+    void startStaging(const std::shared_ptr<const BuiltModel>& model);
+    void deleteCurrent();
+
     std::shared_ptr<const BuiltModel> model_;
     bool lateSetsPending_ = false;  // the model's derived sets are still to be uploaded
     // On a software rasteriser the vertex buffers may wrap the model's own
@@ -129,6 +167,8 @@ private:
     std::vector<GpuPrimitive> primitives_;
     std::vector<GLuint> modelTextures_;
     std::vector<GLuint> jointTextures_;
+    Staging incoming_;  // a new model on its way in
+    Staging late_;      // the current model's derived sets on their way in (only primitives and copies)
 };
 
 }  // namespace pl

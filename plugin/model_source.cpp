@@ -190,10 +190,14 @@ void Prismaloom::updateModelSource() {
     if (shape >= 1 && shape < kFirstLibraryShape) chosen = pl::buildShape(shape);
     else if (!chosen) chosen = pl::logoMarkModel();
     if (chosen && isOffline) waitForDerivedSetsOffline(*chosen);
-    if (chosen && chosen != currentModel()) replaceCurrentModel(chosen);
+    // A live frame hands a bounded slice of a new model to the driver and
+    // keeps drawing the current one until all of it is there; an offline
+    // frame shows the change at once.
+    const size_t uploadBudget = isOffline ? pl::kWholeModel : pl::kUploadBytesPerFrame;
+    if (chosen && chosen != currentModel() && gpuModel->prepare(chosen, uploadBudget)) replaceCurrentModel(chosen);
     publishModelToPanel(isOffline);
     // A loaded model's clean wire and point cloud follow once derived.
-    gpuModel->takeLateSets();
+    gpuModel->takeLateSets(uploadBudget);
 }
 
 void Prismaloom::replaceCurrentModel(const std::shared_ptr<const pl::BuiltModel>& model) {

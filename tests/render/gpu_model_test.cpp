@@ -6,6 +6,7 @@
 #include "model/gpu_model.h"
 #include "model/shapes/shapes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pl::test {
@@ -399,6 +400,91 @@ TEST_F(GpuModelTest, BuffersThatReadTheModelInPlaceKeepItUntilTheyAreDeleted) {
     gpu.release();
     EXPECT_TRUE(watch.expired());
     EXPECT_FALSE(gpu.readsModelInPlace());
+}
+
+// Every live buffer name up to a bound well past what these tests make.
+std::vector<GLuint> liveBuffers() {
+    std::vector<GLuint> live;
+    for (GLuint n = 1; n < 4096; ++n)
+        if (glIsBuffer(n)) live.push_back(n);
+    return live;
+}
+
+std::vector<uint8_t> bufferBytes(GLuint buffer, size_t bytes) {
+    std::vector<uint8_t> content(bytes);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), content.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return content;
+}
+
+TEST_F(GpuModelTest, ANewModelArrivesInSlicesWhileTheCurrentOneStaysDrawn) {
+    const auto cube = skinnedTexturedCube();
+    const auto sphere = buildShape(kShapeSphere);
+    GpuModel gpu(true);  // copies, so that the bytes go over in slices
+    gpu.upload(cube);
+    const HeldNames cubeNames = namesOf(gpu);
+
+    size_t bytes = 0;
+    for (const BuiltPrimitive& record : sphere->primitives)
+        bytes += record.vertices.size() * sizeof(ModelVertex) + record.skinVertices.size() * sizeof(SkinVertex);
+    constexpr size_t kBudget = 4096;
+    size_t calls = 1;
+    while (!gpu.prepare(sphere, kBudget)) {
+        ++calls;
+        ASSERT_LT(calls, bytes) << "staging never completes";
+        // The cube is still the one drawn, with all its objects.
+        EXPECT_EQ(gpu.current(), cube);
+        EXPECT_EQ(liveCount(cubeNames), nameCount(cubeNames));
+        EXPECT_EQ(namesOf(gpu).buffers, cubeNames.buffers);
+    }
+    EXPECT_EQ(calls, (bytes + kBudget - 1) / kBudget) << "each call hands over its budget, and no more";
+    EXPECT_EQ(gpu.staged(), sphere);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Swapped in without a second upload: the staged buffers hold the records.
+    const std::vector<GLuint> before = liveBuffers();
+    gpu.upload(sphere);
+    EXPECT_EQ(gpu.current(), sphere);
+    EXPECT_EQ(gpu.staged(), nullptr);
+    EXPECT_EQ(liveCount(cubeNames), 0u) << "the cube's objects are deleted at the swap";
+    // (The shape's clean wire and points follow the swap, as a loaded model's do.)
+    for (const GpuPrimitive& primitive : gpu.primitives())
+        EXPECT_TRUE(std::find(before.begin(), before.end(), primitive.main.vertexBuffer) != before.end())
+            << "main set buffer " << primitive.main.vertexBuffer << " is new";
+    ASSERT_EQ(gpu.primitives().size(), sphere->primitives.size());
+    const BuiltPrimitive& record = sphere->primitives[0];
+    const size_t recordBytes = record.vertices.size() * sizeof(ModelVertex);
+    const std::vector<uint8_t> held = bufferBytes(gpu.primitives()[0].main.vertexBuffer, recordBytes);
+    EXPECT_EQ(std::memcmp(held.data(), record.vertices.data(), recordBytes), 0);
+    gpu.release();
+}
+
+TEST_F(GpuModelTest, PicturesArriveOneACallAndAnotherModelMidwayDropsWhatWasStaged) {
+    const auto textured = skinnedTexturedCube();
+    GpuModel gpu(true);
+    gpu.upload(buildShape(kShapeSphere));
+    const std::vector<GLuint> withSphere = liveBuffers();
+
+    // The records first, then a picture a call (the empty one counts for
+    // nothing, so the short one after it comes in the same call).
+    size_t recordBytes = 0;
+    for (const BuiltPrimitive& record : textured->primitives)
+        recordBytes += record.vertices.size() * sizeof(ModelVertex) + record.skinVertices.size() * sizeof(SkinVertex);
+    EXPECT_FALSE(gpu.prepare(textured, recordBytes)) << "the records spend the whole budget";
+    EXPECT_FALSE(gpu.prepare(textured, 1)) << "the first picture";
+    EXPECT_FALSE(gpu.prepare(textured, 1)) << "the empty and the short picture";
+    EXPECT_TRUE(gpu.prepare(textured, 1)) << "the last picture";
+    EXPECT_GT(liveBuffers().size(), withSphere.size());
+
+    // Another model in its place: the staged objects go at once.
+    const auto cone = buildShape(kShapeCone);
+    EXPECT_FALSE(gpu.prepare(cone, 64));
+    gpu.upload(buildShape(kShapeSphere));  // neither: the first sphere again, whole
+    EXPECT_EQ(gpu.staged(), nullptr);
+    EXPECT_EQ(liveBuffers().size(), withSphere.size()) << "nothing staged is left behind";
+    gpu.release();
+    EXPECT_TRUE(liveBuffers().empty());
 }
 
 TEST_F(GpuModelTest, ForgetDropsTheModelButKeepsItsObjectsUntilRelease) {
