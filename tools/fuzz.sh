@@ -6,6 +6,9 @@
 #   tools/fuzz.sh [seconds-per-target] [target ...]     (default: 60 s, all)
 #   tools/fuzz.sh replay [target ...]     runs each fuzz/regressions/<target>
 #                                         file once; fails if any still crashes
+# FUZZ_JOBS (default 1) runs that many copies of each fuzzer at once on the
+# same working corpus, each with its own seed and log; the line then sums
+# their executions.
 # FUZZ_TIMEOUT (seconds, default 10) is how long one input may run before it
 # counts as a hang; long runs at low priority on a busy machine need more, as
 # a starved process can take seconds over an input that needs milliseconds
@@ -75,21 +78,49 @@ for target in "${targets[@]}"; do
   # libFuzzer also writes its slowest input as slow-unit-*: a note, not a finding.
   before=$(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l)
   log="build-fuzz/$target.log"
+  jobs="${FUZZ_JOBS:-1}"
   started=$(date +%s)
   ok=1
-  build-fuzz/fuzz/"${target}_fuzz" -max_total_time="$seconds" "${limits[@]}" "${dict[@]}" \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1 || ok=0
+  pids=()
+  for job in $(seq 1 "$jobs"); do
+    job_log="$log"
+    [ "$jobs" -gt 1 ] && job_log="build-fuzz/$target.$job.log"
+    build-fuzz/fuzz/"${target}_fuzz" -max_total_time="$seconds" "${limits[@]}" "${dict[@]}" -seed="$job" \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$job_log" 2>&1 &
+    pids+=($!)
+  done
+  failed_log=""
+  for job in $(seq 1 "$jobs"); do
+    if ! wait "${pids[$((job - 1))]}"; then
+      ok=0
+      failed_log="$log"
+      [ "$jobs" -gt 1 ] && failed_log="build-fuzz/$target.$job.log"
+    fi
+  done
   elapsed=$(($(date +%s) - started))
-  runs=$(last_field 'stat::number_of_executed_units:' "$log")
-  rate=$(last_field 'stat::average_exec_per_sec:' "$log")
-  cov=$(last_field ' cov:' "$log")
-  ft=$(last_field ' ft:' "$log")
+  runs=0
+  rate=0
+  cov=0
+  ft=0
+  for job in $(seq 1 "$jobs"); do
+    job_log="$log"
+    [ "$jobs" -gt 1 ] && job_log="build-fuzz/$target.$job.log"
+    job_runs=$(last_field 'stat::number_of_executed_units:' "$job_log")
+    job_rate=$(last_field 'stat::average_exec_per_sec:' "$job_log")
+    job_cov=$(last_field ' cov:' "$job_log")
+    job_ft=$(last_field ' ft:' "$job_log")
+    [ "$job_runs" != "?" ] && runs=$((runs + job_runs))
+    [ "$job_rate" != "?" ] && rate=$((rate + job_rate))
+    [ "$job_cov" != "?" ] && [ "$job_cov" -gt "$cov" ] && cov=$job_cov
+    [ "$job_ft" != "?" ] && [ "$job_ft" -gt "$ft" ] && ft=$job_ft
+  done
   corpus=$(find "$work" -type f | wc -l)
   crashes=$(($(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l) - before))
-  line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
+  line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s$([ "$jobs" -gt 1 ] && echo " over $jobs jobs")), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
   echo "$line"
   echo "$(date -u +%FT%TZ) $line" >>build-fuzz/fuzz-summary.log
   if [ $ok = 0 ]; then
+    log="$failed_log"
     echo "  log: $log; crash files: $(find "$artifacts" -type f -newermt "@$((started - 1))" | tr '\n' ' ')"
     tail -40 "$log"
     status=1

@@ -195,7 +195,8 @@ TEST_F(Unload, UnloadWhileALogoDecodesWaitsForItAndLoadsAgain) {
     const std::string logos[2] = {host::utf8FromPath(tempFile("-1.svg")), host::utf8FromPath(tempFile("-2.svg"))};
     for (const std::string& logo : logos) test::writeSlowSvg(logo);
     // A second quick change: the decoder never runs more than its two threads.
-    unloadMidWork(kLogoFile, logos, 2, "decode", std::chrono::milliseconds(200));
+    // The drawing takes a few tenths of a second: the unload comes well inside it.
+    unloadMidWork(kLogoFile, logos, 2, "decode", std::chrono::milliseconds(30), "pl-logo");
     for (const std::string& logo : logos) fs::remove(host::pathFromUtf8(logo));
 }
 
