@@ -6,7 +6,12 @@
 // copies of the Cube as ratios to the single Cube, and each screen texture
 // over the whole frame as a ratio to Texture Off.
 //
-//   frame_bench [--plugin PATH] [--model FILE] [benchmark flags]
+//   frame_bench [--plugin PATH] [--model FILE] [--call-only] [benchmark flags]
+//
+// --call-only times the FF_PROCESS_OPENGL call alone (no glFinish), for the
+// default scene, Shaded on the model, 1024 copies and every preset on the
+// default scene: run under GALLIUM_NOOP=1, where nothing is rasterised, it
+// is the plug-in's own CPU cost per frame, driver calls included.
 //
 // --model picks the model of the render-mode lines (default: the built-in
 // Torus Knot); they draw it with Surface Color, Antialias Off and a black
@@ -19,6 +24,7 @@
 #include "host/plugin_access/instance.h"
 #include "host/plugin_access/plugin_library.h"
 #include "params/param_table.h"
+#include "plugin/presets.h"
 #include "support/video_texture.h"
 
 #include <algorithm>
@@ -84,7 +90,7 @@ struct Look {
     std::string modelFile;
 };
 
-void effectFrames(benchmark::State& state, const Look* look) {
+void effectFrames(benchmark::State& state, const Look* look, bool callOnly) {
     std::string error;
     auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
     if (!instance) {
@@ -97,15 +103,59 @@ void effectFrames(benchmark::State& state, const Look* look) {
     FFGLTextureStruct* inputs[1] = {&texture};
     ProcessOpenGLStruct frame{1, inputs, rig.target->framebuffer()};
     double time = 0.0;
+    bool failed = false;
     auto drawOne = [&] {
         rig.library->callPtr(FF_SET_TIME, &time, instance->id());
         time += 1.0 / 60.0;
         rig.target->bind();
-        rig.library->callPtr(FF_PROCESS_OPENGL, &frame, instance->id());
-        glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        const FFUInt32 result = rig.library->callPtr(FF_PROCESS_OPENGL, &frame, instance->id()).UIntValue;
+        const auto called = std::chrono::steady_clock::now();
+        if (result != FF_SUCCESS) failed = true;
+        if (!callOnly) glFinish();
+        return std::chrono::duration<double>(called - start).count();
     };
     for (int i = 0; i < 5; ++i) drawOne();  // load, targets, trail buffers
-    for (auto _ : state) drawOne();
+    for (auto _ : state) {
+        const double seconds = drawOne();
+        if (callOnly) state.SetIterationTime(seconds);
+    }
+    if (failed) state.SkipWithError("a frame call failed");
+}
+
+// The plug-in's frame call alone, per look (see --call-only).
+int callOnlyRun(int argc, char** argv, const std::string& modelFile) {
+    std::vector<Look> looks = {
+        {"call: default scene", {}},
+        {"call: Shaded", {{pl::kShape, modelFile.empty() ? 5.0f : 0.0f}, {pl::kRenderMode, 0.0f},
+                          {pl::kSurface, 1.0f}, {pl::kAntialias, 0.0f}, {pl::kBackground, 2.0f},
+                          {pl::kSpinY, 0.0f}}, modelFile},
+        {"call: Cube x 1024, Grid", {{pl::kShape, 1.0f}, {pl::kMultiply, 1.0f}, {pl::kColumns, 16.0f},
+                                     {pl::kRows, 16.0f}, {pl::kLayers, 4.0f}}},
+    };
+    // Every preset but Custom, by its short name ("Studio · clean and lit" -> Studio).
+    for (uint32_t i = 1; i < pl::kPresetCount; ++i) {
+        const std::string label = pl::presetTable[i].name;
+        looks.push_back({"call: preset " + label.substr(0, label.find(" \xc2\xb7")), {{pl::kPreset, float(i)}}});
+    }
+    for (const Look& look : looks)
+        benchmark::RegisterBenchmark(look.name.c_str(), effectFrames, &look, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->MinTime(1.0);
+    benchmark::Initialize(&argc, argv);
+    pl::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double scene = reporter.seconds["call: default scene"];
+    if (scene > 0) {
+        std::printf("\nThe FF_PROCESS_OPENGL call alone, %dx%d, ms and as a ratio to the default scene's\n", kWidth,
+                    kHeight);
+        for (const Look& look : looks)
+            if (reporter.seconds[look.name] > 0)
+                std::printf("  %-34s %7.3f ms  %5.2f x\n", look.name.c_str() + 6, reporter.seconds[look.name] * 1e3,
+                            reporter.seconds[look.name] / scene);
+    }
+    return 0;
 }
 
 // InitGL of a fresh instance: mostly compiling and linking the programs.
@@ -132,6 +182,13 @@ int main(int argc, char** argv) {
     if (const char* value = pl::bench::takeOption(args, "--plugin")) pluginFile = value;
     const char* modelOption = pl::bench::takeOption(args, "--model");
     const std::string modelFile = modelOption ? modelOption : "";
+    bool callOnly = false;
+    for (size_t i = 1; i < args.size(); ++i)
+        if (std::string(args[i]) == "--call-only") {
+            callOnly = true;
+            args.erase(args.begin() + long(i));
+            break;
+        }
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     setenv("PL_OFFLINE", "1", 1);  // models load before the frame that asks for them
 
@@ -150,6 +207,15 @@ int main(int argc, char** argv) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rig.video, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 
+    if (callOnly) {
+        const int status = callOnlyRun(int(args.size()), args.data(), modelFile);
+        glDeleteFramebuffers(1, &rig.videoFramebuffer);
+        glDeleteTextures(1, &rig.video);
+        rig.target.reset();
+        rig.library.reset();
+        rig.context.reset();
+        return status;
+    }
     reportInitGl();
 
     // The screen textures, each over the whole frame at full strength, moving,
@@ -192,7 +258,7 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->MinTime(2.0);
     for (const Look& look : looks)
-        benchmark::RegisterBenchmark(look.name.c_str(), effectFrames, &look)
+        benchmark::RegisterBenchmark(look.name.c_str(), effectFrames, &look, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(3.0);

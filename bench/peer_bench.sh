@@ -56,3 +56,20 @@ awk -v build="$build_ms" -v phong="$phong_ms" -v off="$off_ms" -v aa="$aa_ms" 'B
     printf "  ours, Shaded, Antialias Off             %7.1f   %.2f x build, %.2f x Phong\n", off, off / build, off / phong
     printf "  ours, Shaded, 4x antialias              %7.1f   %.2f x our Antialias Off\n", aa, aa / off
 }'
+
+# The CPU side alone: Mesa's no-op driver (GALLIUM_NOOP=1) keeps the driver's
+# work on the calling thread and rasterises nothing. glmark2's whole Phong
+# frame against our FF_PROCESS_OPENGL call alone (frame_bench --call-only):
+# the default scene, the bunny in Shaded, 1024 copies and every preset.
+noop_phong_ms=$(GALLIUM_NOOP=1 peer_ms shading:shading=phong:model=bunny)
+calls=$(GALLIUM_NOOP=1 "$frame_bench" ${plugin:+--plugin "$plugin"} --model "$model" --call-only 2> /dev/null |
+    sed 's/\x1b\[[0-9;]*m//g' | sed -n '/The FF_PROCESS_OPENGL call alone/,$p')
+[ -n "$noop_phong_ms" ] && [ -n "$calls" ] || { echo "peer_bench: no GALLIUM_NOOP figures" >&2; exit 1; }
+scene_ms=$(echo "$calls" | awk '$1 == "default" && $2 == "scene" { print $3; exit }')
+echo
+echo "Under GALLIUM_NOOP=1 (the CPU side alone), milliseconds per frame in this run"
+awk -v phong="$noop_phong_ms" -v scene="$scene_ms" 'BEGIN {
+    printf "  glmark2 shading (per-pixel Phong), whole frame %7.3f\n", phong
+    printf "  ours, the default scene, the call alone        %7.3f   %.2f x glmark2\n", scene, scene / phong
+}'
+echo "$calls" | tail -n +2 | sed 's/^/  /'

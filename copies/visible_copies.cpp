@@ -33,7 +33,34 @@ double stretchBound(const float* m) {
 
 }  // namespace
 
-bool copyMayShow(const CopyView& view, const float* p) {
+namespace {
+
+// The view's six planes as the copies are held against them: for x and y
+// w (1 + margin) +- row >= 0, for depth w +- z >= 0, each as the clip rows
+// make it from a point (normal . point + offset) and the normal's length.
+struct ViewPlanes {
+    double normal[6][3];
+    double offset[6];
+    double length[6];
+};
+
+ViewPlanes planesOf(const CopyView& view) {
+    const float* vp = view.viewProjection;
+    const double widen[3] = {1.0 + view.marginX, 1.0 + view.marginY, 1.0};
+    ViewPlanes planes;
+    int plane = 0;
+    for (int row = 0; row < 3; ++row)
+        for (const double sign : {1.0, -1.0}) {
+            double* normal = planes.normal[plane];
+            for (int k = 0; k < 3; ++k) normal[k] = widen[row] * vp[k * 4 + 3] + sign * vp[k * 4 + row];
+            planes.offset[plane] = widen[row] * vp[15] + sign * vp[12 + row];
+            planes.length[plane] = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            ++plane;
+        }
+    return planes;
+}
+
+bool mayShow(const CopyView& view, const ViewPlanes& planes, const float* p) {
     if (p[3] != 0.0f || p[7] != 0.0f || p[11] != 0.0f || p[15] != 1.0f) return true;
     double centre[3];
     for (int row = 0; row < 3; ++row)
@@ -42,34 +69,26 @@ bool copyMayShow(const CopyView& view, const float* p) {
     const double radius = double(view.radius) * stretchBound(p) * (1.0 + kRelativeSlack) + kAbsoluteSlack;
     if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(centre[2]) || !std::isfinite(radius))
         return true;
-
-    // Clip coordinates of the centre, and of each axis step, row by row.
-    const float* vp = view.viewProjection;
-    double clip[4], axis[4][3];
-    for (int row = 0; row < 4; ++row) {
-        clip[row] = vp[row] * centre[0] + vp[4 + row] * centre[1] + vp[8 + row] * centre[2] + vp[12 + row];
-        for (int k = 0; k < 3; ++k) axis[row][k] = vp[k * 4 + row];
-    }
-    // Planes w (1 + margin) +- row >= 0 for x and y, w +- z >= 0 for depth.
-    const double widen[3] = {1.0 + view.marginX, 1.0 + view.marginY, 1.0};
-    for (int row = 0; row < 3; ++row) {
-        for (const double sign : {1.0, -1.0}) {
-            double normal[3];
-            for (int k = 0; k < 3; ++k) normal[k] = widen[row] * axis[3][k] + sign * axis[row][k];
-            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-            const double distance = widen[row] * clip[3] + sign * clip[row];
-            if (distance < -radius * length) return false;
-        }
+    for (int plane = 0; plane < 6; ++plane) {
+        const double* normal = planes.normal[plane];
+        const double distance =
+            normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2] + planes.offset[plane];
+        if (distance < -radius * planes.length[plane]) return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool copyMayShow(const CopyView& view, const float* p) { return mayShow(view, planesOf(view), p); }
+
 int32_t keepVisibleCopies(const CopyView& view, float* texels, int32_t count, float* leftOut) {
     if (!view.cull) return count;
+    const ViewPlanes planes = planesOf(view);  // once a frame, not once a copy
     int32_t kept = 0, dropped = 0;
     for (int32_t i = 0; i < count; ++i) {
         float* copy = texels + static_cast<size_t>(i) * kFloatsPerCopy;
-        if (!copyMayShow(view, copy)) {
+        if (!mayShow(view, planes, copy)) {
             std::memcpy(leftOut + static_cast<size_t>(dropped++) * kFloatsPerCopy, copy, sizeof(float) * kFloatsPerCopy);
             continue;
         }

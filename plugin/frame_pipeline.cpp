@@ -212,10 +212,8 @@ FFResult Prismaloom::processFrame(const ProcessOpenGLStruct& frame) {
     pass.videoMapChoice = frameNearest(pl::kVideoMap);
     pass.doubleSided = frameValue(pl::kDoubleSided) > 0.5f;
     pass.nodeWorld = scratch.pose.world;
-    const size_t copiesPlaced = std::min(static_cast<size_t>(scratch.copies.placedCount), scratch.copyDepths.size());
-    pl::measureCopyDepths(scratch.copies.texels.data(), 4 * pl::kInstanceTexelsPerCopy, copiesPlaced, scene,
-                          scratch.copyDepths.data());
-    pass.copyDepths = std::span<const pl::CopyDepth>(scratch.copyDepths.data(), copiesPlaced);
+    pass.copyDepths = pl::CopyDepthsOnDemand(scratch.copies.texels.data(), 4 * pl::kInstanceTexelsPerCopy,
+                                             static_cast<size_t>(scratch.copies.placedCount), scratch.copyDepths);
     pass.hueShift = audio.hueOffset - std::floor(audio.hueOffset);
     pass.logoSize = frameValue(pl::kLogoSize);
     pass.explodeMode = frameNearest(pl::kExplodeMode);

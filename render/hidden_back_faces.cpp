@@ -17,7 +17,8 @@ bool upright(const float* m, bool mirrorAllowed, double& frobenius) {
     const double det = double(m[0]) * (double(m[5]) * m[10] - double(m[6]) * m[9]) -
                        double(m[4]) * (double(m[1]) * m[10] - double(m[2]) * m[9]) +
                        double(m[8]) * (double(m[1]) * m[6] - double(m[2]) * m[5]);
-    return (mirrorAllowed ? std::fabs(det) : det) > 1e-3 * std::pow(frobenius2 / 3.0, 1.5);
+    const double meanSquare = frobenius2 / 3.0;  // its power 1.5, without a call to pow for every copy
+    return (mirrorAllowed ? std::fabs(det) : det) > 1e-3 * meanSquare * std::sqrt(meanSquare);
 }
 
 }  // namespace

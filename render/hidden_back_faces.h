@@ -8,6 +8,7 @@
 #include "model/built_model.h"
 #include "render/scene_setup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -27,6 +28,32 @@ struct CopyDepth {
 // first at placements and each next floatsPerCopy floats further.
 void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t count, const SceneSetup& scene,
                        CopyDepth* out);
+
+// The copies' depths for one frame, measured the first time a record asks
+// (looks that can never cull, most of them, never do) into scratch room the
+// caller keeps. [GL thread, every frame] Allocates nothing.
+class CopyDepthsOnDemand {
+public:
+    CopyDepthsOnDemand() = default;
+    CopyDepthsOnDemand(const float* placements, size_t floatsPerCopy, size_t count, std::span<CopyDepth> scratch)
+        : placements_(placements), floatsPerCopy_(floatsPerCopy), count_(std::min(count, scratch.size())),
+          scratch_(scratch) {}
+
+    std::span<const CopyDepth> get(const SceneSetup& scene) const {
+        if (!measured_) {
+            measureCopyDepths(placements_, floatsPerCopy_, count_, scene, scratch_.data());
+            measured_ = true;
+        }
+        return scratch_.first(count_);
+    }
+
+private:
+    const float* placements_ = nullptr;
+    size_t floatsPerCopy_ = 0;
+    size_t count_ = 0;
+    std::span<CopyDepth> scratch_;
+    mutable bool measured_ = false;
+};
 
 // The geometric half: the surface is closed and wound outward, placed by
 // userFitNode (the user matrix times the record's fit-and-node matrix) and
