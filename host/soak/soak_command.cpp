@@ -37,10 +37,11 @@ std::string summary(const SoakOptions& options, const SoakReport& r) {
     }
     char second[256];
     std::snprintf(second, sizeof second,
-                  "second thread: %ld parameter calls, the slowest %.2f ms (%s); worst frame %.1f ms with it, "
-                  "%.1f ms without; ",
+                  "second thread: %ld parameter calls, the slowest %.2f ms (%s); worst frame %.1f ms with it "
+                  "(frame %d), %.1f ms without (frame %d); ",
                   r.uiCalls, r.worstUiCall * 1e3, r.worstUiCallName.empty() ? "none" : r.worstUiCallName.c_str(),
-                  r.worstFrameWithUi * 1e3, r.worstFrameWithoutUi * 1e3);
+                  r.worstFrameWithUi * 1e3, r.worstFrameWithUiAt, r.worstFrameWithoutUi * 1e3,
+                  r.worstFrameWithoutUiAt);
     const std::string verdict =
         r.breaches == 0 ? "OK"
                         : "FAILED, " + std::to_string(r.breaches) + " breach(es), the first at frame " +

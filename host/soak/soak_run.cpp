@@ -479,7 +479,11 @@ void SoakRun::drawFrames(int frame) {
             if (withUi) ui_->close();
             if (measured) {
                 double& worst = withUi ? report_.worstFrameWithUi : report_.worstFrameWithoutUi;
-                worst = std::max(worst, seconds);
+                int& worstAt = withUi ? report_.worstFrameWithUiAt : report_.worstFrameWithoutUiAt;
+                if (seconds > worst) {
+                    worst = seconds;
+                    worstAt = frame_;
+                }
             }
         }
         ++report_.instanceFrames;

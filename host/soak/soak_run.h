@@ -44,6 +44,7 @@ struct SoakReport {
     double worstUiCall = 0.0;
     std::string worstUiCallName;
     double worstFrameWithUi = 0.0, worstFrameWithoutUi = 0.0;
+    int worstFrameWithUiAt = -1, worstFrameWithoutUiAt = -1;  // their frame numbers
     int breaches = 0;
     int firstBreachFrame = -1;
     std::string firstBreach;

@@ -8,6 +8,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 
 from live_driver import (HEIGHT, PANEL_RIGHT, WIDTH, LiveWindow, PulseServer, new_folder, plugin_info, read_state,
                          wait_for, write_kick_track)
@@ -215,8 +216,17 @@ def case_osc(tool):
 
     try:
         send("/prismaloom/preset", "s", "Chrome")
-        live.key("ctrl+s")
-        wait_for("the preset", lambda: read_state(state).get("Preset", "").startswith("Chrome"))
+
+        # The message is taken up by a later frame: save until the file shows it
+        # (a save that came first writes the state before the preset).
+        def saved_with_preset():
+            live.key("ctrl+s")
+            time.sleep(0.5)
+            try:
+                return read_state(state).get("Preset", "").startswith("Chrome")
+            except KeyError:  # the file as the test wrote it, not yet saved
+                return False
+        wait_for("the preset", saved_with_preset)
         # Bad: not OSC at all, an unknown address, an unknown name, a value that does not fit.
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.sendto(b"not an OSC packet", ("127.0.0.1", port))
