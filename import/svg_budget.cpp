@@ -12,6 +12,10 @@ namespace {
 constexpr uint64_t kSubsamples = 5;         // the rasteriser's sub-scanlines per pixel row
 constexpr uint64_t kMaxCubicSegments = 2048;  // its flattening stops 11 halvings down
 constexpr double kTessellationTolerance = 0.25;  // the rasteriser's, for round joins
+// Farthest a gradient may reach, in its own units (0 to 1 across its colours)
+// at the picture's far corner: far enough for any gradient that is drawn, and
+// near enough that the square the radial gradient takes stays a float.
+constexpr double kMaxGradientReach = 1e18;
 
 uint64_t countOf(std::string_view text, std::string_view needle) {
     uint64_t found = 0;
@@ -81,6 +85,29 @@ bool measurePaths(const NSVGshape& shape, float scale, PathCost& cost) {
     return true;
 }
 
+// Whether the rasteriser can colour every pixel of the picture with this
+// paint. It takes each pixel's position back into the document (pixel / scale)
+// and through the gradient's transform, and converts the result, clamped, to
+// an index into its colour table: a transform that is not finite or reaches
+// too far gives NaN there (infinity minus infinity), and a stop offset that is
+// NaN (a length in em at a font size of zero) does the same to the table.
+bool paintUsable(const NSVGpaint& paint, float scale, int32_t width, int32_t height) {
+    if (paint.type != NSVG_PAINT_LINEAR_GRADIENT && paint.type != NSVG_PAINT_RADIAL_GRADIENT) return true;
+    const NSVGgradient* gradient = paint.gradient;
+    if (!gradient) return false;
+    const double farthest = (double(std::max(width, height)) + 1.0) / scale;
+    const float* t = gradient->xform;
+    for (int row = 0; row < 2; ++row) {
+        const double reach = (std::fabs(double(t[row])) + std::fabs(double(t[row + 2]))) * farthest +
+                             std::fabs(double(t[row + 4]));
+        if (!(reach <= kMaxGradientReach)) return false;
+    }
+    for (int i = 0; i < gradient->nstops; ++i) {
+        if (std::isnan(gradient->stops[i].offset)) return false;
+    }
+    return true;
+}
+
 // Work of one fill or stroke pass, in about nanoseconds of this machine
 // (bench/svg_cost): each row cleared and its sub-scanlines walked (150 us per
 // pass at 2048 x 2048), each covered pixel filled five times and blended
@@ -122,6 +149,10 @@ bool svgRasterWithinBudget(const NSVGimage& document, float scale, int32_t width
         const double coveredWidth = std::clamp((shape->bounds[2] - shape->bounds[0]) * scale + margin, 1.0, double(width));
         const double coveredHeight = std::clamp((shape->bounds[3] - shape->bounds[1]) * scale + margin, 1.0, double(height));
         const double coveredArea = coveredWidth * coveredHeight;
+        if ((filled && !paintUsable(shape->fill, scale, width, height)) ||
+            (stroked && !paintUsable(shape->stroke, scale, width, height))) {
+            return false;
+        }
         if (filled) {
             if (cost.segments > kMaxSvgEdgesPerPass) return false;
             work += passWork(cost.segments, cost.rise, coveredArea, width, height);

@@ -31,15 +31,16 @@ bool svgBytesWithinBudget(const uint8_t* bytes, size_t count);
 // False when rasterising the parsed document at this scale onto a width x
 // height picture would cost too much, or would feed the rasteriser numbers it
 // does not survive: a coordinate or dash that is not finite or lies beyond
-// kMaxSvgCoordinate output pixels, or a stroke wider than twice the picture's
-// longer side (its round joins are cut into thousands of edges each). The
-// work is estimated from each path's control polygon the way the rasteriser
-// flattens and fills it, weighted by what each step cost here: per painted
-// pass, every row cleared and walked, the covered area of the pass's bounds
-// filled and blended, each edge made and sorted, each row an edge crosses,
-// and a share of the square of the edges for the re-sorting of edges that
-// cross; strokes add their joins, caps and dashes. Bounds:
-// kMaxSvgEdgesPerPass and kMaxSvgRasterWork.
+// kMaxSvgCoordinate output pixels, a stroke wider than twice the picture's
+// longer side (its round joins are cut into thousands of edges each), or a
+// gradient whose transform is not finite or reaches too far across the
+// picture, or whose stop offsets are not numbers. The work is estimated from
+// each path's control polygon the way the rasteriser flattens and fills it,
+// weighted by what each step cost here: per painted pass, every row cleared
+// and walked, the covered area of the pass's bounds filled and blended, each
+// edge made and sorted, each row an edge crosses, and a share of the square of
+// the edges for the re-sorting of edges that cross; strokes add their joins,
+// caps and dashes. Bounds: kMaxSvgEdgesPerPass and kMaxSvgRasterWork.
 bool svgRasterWithinBudget(const NSVGimage& document, float scale, int32_t width, int32_t height);
 
 }  // namespace pl
