@@ -4,6 +4,7 @@
 #include "model/gpu_model.h"
 
 #include "model/picture_texture.h"
+#include "model/software_rasteriser.h"
 
 #include "ffgl/ffglex/gl_errors.h"
 #include "ffgl/ffglex/scoped_bindings.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <string_view>
 
 namespace pl {
 namespace {
@@ -67,11 +67,7 @@ void describeSkinVertex() {
 // memory twice over. A hardware driver gets copies: its vertex fetch from
 // pinned system memory would be slow.
 bool clientMemoryDrawable() {
-    if (!epoxy_has_gl_extension("GL_AMD_pinned_memory")) return false;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!renderer) return false;
-    const std::string_view name(renderer);
-    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+    return epoxy_has_gl_extension("GL_AMD_pinned_memory") && softwareRasteriser();
 }
 
 // Gives the bound array buffer its contents: the caller's memory itself when

@@ -1,4 +1,5 @@
 #include "model/picture_texture.h"
+#include "model/software_rasteriser.h"
 
 #include "ffgl/ffglex/gl_errors.h"
 #include "ffgl/ffglex/scoped_bindings.h"
@@ -14,6 +15,11 @@ constexpr float kAnisotropyCap = 8.0f;
 }  // namespace
 
 float maxAnisotropy() {
+    // Mesa's software rasteriser can spend minutes in one frame's anisotropic
+    // lookups (a long soak caught one of its threads in them while the frame
+    // waited; without anisotropy it never did): a host's frame must not
+    // stall, so there pictures get plain trilinear filtering.
+    if (softwareRasteriser()) return 1.0f;
     ffglex::DrainGlErrors();
     float maximum = 1.0f;
     if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||

@@ -9,8 +9,9 @@
 
 namespace pl {
 
-// The largest anisotropy the driver offers, 1 when it offers none or the
-// query fails. Pending GL errors are drained before and after the query.
+// The largest anisotropy the driver offers, 1 when it offers none, the query
+// fails or the driver is Mesa's software rasteriser. Pending GL errors are
+// drained before and after the query.
 float maxAnisotropy();
 
 // A texture of image on texture unit 0 (RGBA8 with unpack alignment 1, then 4

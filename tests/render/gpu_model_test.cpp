@@ -4,6 +4,7 @@
 #include "render/gl_fixture.h"
 
 #include "model/gpu_model.h"
+#include "model/software_rasteriser.h"
 #include "model/shapes/shapes.h"
 
 #include <algorithm>
@@ -297,7 +298,8 @@ TEST_F(GpuModelTest, UsableImagesBecomeMipmappedRepeatingTextures) {
             glBindTexture(GL_TEXTURE_2D, texture);
             glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
             glBindTexture(GL_TEXTURE_2D, 0);
-            EXPECT_FLOAT_EQ(anisotropy, std::min(maxAnisotropy, 8.0f));
+            // Mesa's software rasteriser gets none: its anisotropic lookups can stall a frame.
+            EXPECT_FLOAT_EQ(anisotropy, softwareRasteriser() ? 1.0f : std::min(maxAnisotropy, 8.0f));
         }
         const RgbaImage& image = model->images[size_t(c.image)];
         EXPECT_EQ(textureContent<uint8_t>(texture, GL_UNSIGNED_BYTE, image.pixels.size()), image.pixels);
