@@ -116,7 +116,9 @@ for target in "${targets[@]}"; do
   done
   corpus=$(find "$work" -type f | wc -l)
   crashes=$(($(find "$artifacts" -type f ! -name 'slow-unit-*' | wc -l) - before))
-  line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s$([ "$jobs" -gt 1 ] && echo " over $jobs jobs")), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
+  over=""
+  [ "$jobs" -gt 1 ] && over=" over $jobs jobs"
+  line="$target: $([ $ok = 1 ] && echo ok || echo FAILED), $runs runs in ${elapsed}s ($rate execs/s$over), cov $cov, ft $ft, corpus $corpus, $crashes new crash files"
   echo "$line"
   echo "$(date -u +%FT%TZ) $line" >>build-fuzz/fuzz-summary.log
   if [ $ok = 0 ]; then

@@ -239,6 +239,10 @@ TEST_F(UiThreadTest, NeitherTheUiThreadNorTheFramesWaitForTheOther) {
     }
 
     // What the UI thread set last is what the frame now works with and reports.
+    // The UI thread may have stopped with an event held: Face Front then only
+    // acts on the next press, so let go of the events first.
+    instance->setFloat(kFaceFront, 0.0f);
+    instance->setFloat(kBurst, 0.0f);
     for (const UiSet& set : kUiSets) instance->setFloat(set.index, set.value);
     drawPhase(*library, *instance, *target, 1, time, nullptr, nullptr);
     EXPECT_EQ(instance->getFloat(kSpinY), 0.1f);
