@@ -16,11 +16,9 @@
 //   drop_bench [--plugin PATH] [--data DIR] [--size WxH] [--runs N]
 #include "bench_options.h"
 #include "large_models.h"
+#include "live_rig.h"
 
-#include "host/gl/egl_context.h"
-#include "host/gl/render_target.h"
 #include "host/plugin_access/instance.h"
-#include "host/plugin_access/plugin_library.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -147,13 +145,9 @@ int main(int argc, char** argv) {
     fs::create_directories(data);
 
     std::string error;
-    auto context = pl::host::EglContext::create(error);
-    if (!context) return std::fprintf(stderr, "drop_bench: %s\n", error.c_str()), 1;
-    context->makeCurrent();
-    auto library = pl::host::PluginLibrary::open(pluginOption ? pluginOption : PL_PLUGIN_FILE, error);
-    if (!library || !library->initialise()) return std::fprintf(stderr, "drop_bench: %s\n", error.c_str()), 1;
-    auto target = pl::host::RenderTarget::create(width, height, error);
-    if (!target) return std::fprintf(stderr, "drop_bench: %s\n", error.c_str()), 1;
+    pl::bench::LiveRig rig;
+    if (!pl::bench::openLiveRig(rig, pluginOption ? pluginOption : PL_PLUGIN_FILE, width, height, error))
+        return std::fprintf(stderr, "drop_bench: %s\n", error.c_str()), 1;
 
     std::printf("%s, %dx%d, 2,000,000-triangle noisy scan, %d runs\n",
                 pictures ? "drawn" : "GALLIUM_NOOP (nothing drawn)", width, height, runs);
@@ -161,7 +155,7 @@ int main(int argc, char** argv) {
         // A new file every run: a path seen before could come from the cache.
         const fs::path path = data / ("noisy_scan_2m_" + std::to_string(r + 1) + ".stl");
         pl::bench::writeNoisyScanStl(path.string(), 1000, 1000, 7u + uint32_t(r));
-        const DropRun run = measure(*library, *target, width, height, path.string(), pictures);
+        const DropRun run = measure(*rig.library, *rig.target, width, height, path.string(), pictures);
         std::printf("run %d (%s): before %.2f ms a frame; while it arrives the slowest call %.1f ms, the slowest "
                     "frame %.1f ms",
                     r + 1, run.status.c_str(), run.steadyBefore, run.worstCall, run.worstFrame);
@@ -175,7 +169,5 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         fs::remove(path);
     }
-    target.reset();
-    library.reset();
     return 0;
 }

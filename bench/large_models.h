@@ -6,6 +6,7 @@
 
 #include "support/gltf_file.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,29 @@
 #include <vector>
 
 namespace pl::bench {
+
+// A binary STL written triangle by triangle: the 80-byte header, the count,
+// then 50-byte records with a zero normal (readers derive it) and zero
+// attributes.
+class BinaryStl {
+public:
+    BinaryStl(const std::string& path, const char* title, uint32_t triangles) : out_(path, std::ios::binary) {
+        char header[80] = {};
+        std::strncpy(header, title, sizeof header - 1);
+        out_.write(header, sizeof header);
+        out_.write(reinterpret_cast<const char*>(&triangles), 4);
+    }
+    void triangle(const float* a, const float* b, const float* c) {
+        char record[50] = {};
+        std::memcpy(record + 12, a, 12);
+        std::memcpy(record + 24, b, 12);
+        std::memcpy(record + 36, c, 12);
+        out_.write(record, sizeof record);
+    }
+
+private:
+    std::ofstream out_;
+};
 
 // A (2, 3) torus knot tube: segments x sides quads, 2 x segments x sides triangles.
 inline void writeTorusKnotStl(const std::string& path, int segments, int sides) {
@@ -43,21 +67,12 @@ inline void writeTorusKnotStl(const std::string& path, int segments, int sides) 
             for (int k = 0; k < 3; ++k) g[k] = float(a[k] + c * n[k] + w * bn[k]);
         }
     }
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "prismaloom benchmark torus knot";
-    out.write(header, 80);
-    const uint32_t count = 2u * uint32_t(segments) * uint32_t(sides);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    char record[50] = {};
-    auto corner = [&](int slot, int i, int j) {
-        std::memcpy(record + 12 + 12 * slot, &grid[(size_t(i % segments) * sides + j % sides) * 3], 12);
-    };
+    BinaryStl out(path, "prismaloom benchmark torus knot", 2u * uint32_t(segments) * uint32_t(sides));
+    auto at = [&](int i, int j) { return &grid[(size_t(i % segments) * sides + j % sides) * 3]; };
     for (int i = 0; i < segments; ++i)
         for (int j = 0; j < sides; ++j) {
-            corner(0, i, j), corner(1, i + 1, j), corner(2, i + 1, j + 1);
-            out.write(record, 50);
-            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i, j + 1);
-            out.write(record, 50);
+            out.triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            out.triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
         }
 }
 
@@ -86,21 +101,12 @@ inline void writeNoisyScanStl(const std::string& path, int rings, int segments, 
             g[2] = float(r * std::sin(theta) * std::sin(phi));
         }
     }
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "prismaloom benchmark noisy scan";
-    out.write(header, 80);
-    const uint32_t count = 2u * uint32_t(rings) * uint32_t(segments);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    char record[50] = {};
-    auto corner = [&](int slot, int i, int j) {
-        std::memcpy(record + 12 + 12 * slot, &grid[(size_t(i) * segments + j % segments) * 3], 12);
-    };
+    BinaryStl out(path, "prismaloom benchmark noisy scan", 2u * uint32_t(rings) * uint32_t(segments));
+    auto at = [&](int i, int j) { return &grid[(size_t(i) * segments + j % segments) * 3]; };
     for (int i = 0; i < rings; ++i)
         for (int j = 0; j < segments; ++j) {
-            corner(0, i, j), corner(1, i, j + 1), corner(2, i + 1, j + 1);
-            out.write(record, 50);
-            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i + 1, j);
-            out.write(record, 50);
+            out.triangle(at(i, j), at(i, j + 1), at(i + 1, j + 1));
+            out.triangle(at(i, j), at(i + 1, j + 1), at(i + 1, j));
         }
 }
 
@@ -145,22 +151,14 @@ inline void writeSteppedPyramidStl(const std::string& path, int side, int steps)
         const double ring = std::max(std::fabs(x), std::fabs(y));
         return float(0.12 * std::floor((1.0 - ring) * steps));
     };
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "prismaloom benchmark stepped pyramid";
-    out.write(header, 80);
-    const uint32_t count = 2u * uint32_t(side - 1) * uint32_t(side - 1);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    char record[50] = {};
-    auto corner = [&](int slot, int i, int j) {
-        const float p[3] = {float(2.0 * i / (side - 1) - 1.0), float(2.0 * j / (side - 1) - 1.0), height(i, j)};
-        std::memcpy(record + 12 + 12 * slot, p, 12);
+    BinaryStl out(path, "prismaloom benchmark stepped pyramid", 2u * uint32_t(side - 1) * uint32_t(side - 1));
+    auto at = [&](int i, int j) {
+        return std::array<float, 3>{float(2.0 * i / (side - 1) - 1.0), float(2.0 * j / (side - 1) - 1.0), height(i, j)};
     };
     for (int j = 0; j + 1 < side; ++j)
         for (int i = 0; i + 1 < side; ++i) {
-            corner(0, i, j), corner(1, i + 1, j), corner(2, i + 1, j + 1);
-            out.write(record, 50);
-            corner(0, i, j), corner(1, i + 1, j + 1), corner(2, i, j + 1);
-            out.write(record, 50);
+            out.triangle(at(i, j).data(), at(i + 1, j).data(), at(i + 1, j + 1).data());
+            out.triangle(at(i, j).data(), at(i + 1, j + 1).data(), at(i, j + 1).data());
         }
 }
 

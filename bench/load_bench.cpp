@@ -20,12 +20,10 @@
 //                                      pyramid STL for comparing wires, and ends)
 #include "bench_options.h"
 #include "large_models.h"
+#include "live_rig.h"
 
-#include "host/gl/egl_context.h"
 #include "loading/model_loader.h"
 #include "host/plugin_access/instance.h"
-#include "host/plugin_access/plugin_library.h"
-#include "host/gl/render_target.h"
 #include "params/param_table.h"
 
 #include <chrono>
@@ -148,13 +146,9 @@ int main(int argc, char** argv) {
     if (!fs::exists(data / "torus_knot_2m.stl") || !fs::exists(data / "bumpy_sphere_1m.glb")) writeModels(data);
 
     std::string error;
-    auto context = pl::host::EglContext::create(error);
-    if (!context) return std::fprintf(stderr, "load_bench: %s\n", error.c_str()), 1;
-    context->makeCurrent();
-    auto library = pl::host::PluginLibrary::open(pluginOption ? pluginOption : PL_PLUGIN_FILE, error);
-    if (!library || !library->initialise()) return std::fprintf(stderr, "load_bench: %s\n", error.c_str()), 1;
-    auto target = pl::host::RenderTarget::create(width, height, error);
-    if (!target) return std::fprintf(stderr, "load_bench: %s\n", error.c_str()), 1;
+    pl::bench::LiveRig rig;
+    if (!pl::bench::openLiveRig(rig, pluginOption ? pluginOption : PL_PLUGIN_FILE, width, height, error))
+        return std::fprintf(stderr, "load_bench: %s\n", error.c_str()), 1;
 
     double load[3] = {0, 0, 0};
     if (FILE* file = std::fopen("/proc/loadavg", "r")) {
@@ -166,11 +160,9 @@ int main(int argc, char** argv) {
         const auto [mainSets, derivedSets] = loaderTimes((data / name).string());
         std::printf("%-20s loader alone: main sets %5.2f s, clean wire and points %5.2f s\n", name, mainSets,
                     derivedSets);
-        const Timeline t = measure(*library, *target, width, height, (data / name).string());
+        const Timeline t = measure(*rig.library, *rig.target, width, height, (data / name).string());
         std::printf("%-20s plug-in, %dx%d Wireframe (%s): first picture %5.2f s, clean wire on screen %5.2f s\n",
                     name, width, height, t.status.c_str(), t.firstPicture, t.cleanWire);
     }
-    target.reset();
-    library.reset();
     return 0;
 }

@@ -124,6 +124,21 @@ void deleteVertexSet(GpuVertexSet& set) {
     set = GpuVertexSet{};
 }
 
+// Deletes every vertex set and texture in the lists and empties them.
+void deleteAll(std::vector<GpuPrimitive>& primitives, std::vector<GLuint>& textures,
+               std::vector<GLuint>& jointTextures) {
+    for (GpuPrimitive& primitive : primitives) {
+        deleteVertexSet(primitive.main);
+        deleteVertexSet(primitive.cleanWire);
+        deleteVertexSet(primitive.pointCloud);
+    }
+    primitives.clear();
+    for (std::vector<GLuint>* list : {&textures, &jointTextures}) {
+        for (GLuint& texture : *list) ffglex::DeleteTexture(texture);
+        list->clear();
+    }
+}
+
 // --- textures ------------------------------------------------------------------
 
 // An RGBA32F row of 4 texels per joint (a skin listing none counts as one
@@ -245,31 +260,12 @@ void GpuModel::forget() {
 
 void GpuModel::deleteObjects(Staging& staging) {
     // Staged buffers were never drawn from: no wait before pinned memory may go.
-    for (GpuPrimitive& primitive : staging.primitives) {
-        deleteVertexSet(primitive.main);
-        deleteVertexSet(primitive.cleanWire);
-        deleteVertexSet(primitive.pointCloud);
-    }
-    for (GLuint& texture : staging.textures)
-        if (texture) glDeleteTextures(1, &texture);
-    for (GLuint& texture : staging.jointTextures)
-        if (texture) glDeleteTextures(1, &texture);
+    deleteAll(staging.primitives, staging.textures, staging.jointTextures);
     staging = Staging{};
 }
 
 void GpuModel::deleteCurrent() {
-    for (GpuPrimitive& primitive : primitives_) {
-        deleteVertexSet(primitive.main);
-        deleteVertexSet(primitive.cleanWire);
-        deleteVertexSet(primitive.pointCloud);
-    }
-    primitives_.clear();
-    for (GLuint& texture : modelTextures_)
-        if (texture) glDeleteTextures(1, &texture);
-    modelTextures_.clear();
-    for (GLuint& texture : jointTextures_)
-        if (texture) glDeleteTextures(1, &texture);
-    jointTextures_.clear();
+    deleteAll(primitives_, modelTextures_, jointTextures_);
     if (bufferMemory_) {
         // Buffers that read the model's arrays in place are gone; the driver
         // finishes any work still reading them before the arrays may go.

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "host", "live"))
-from live_driver import PulseServer, new_folder  # noqa: E402
+from live_driver import PulseServer, new_folder, start_xvfb  # noqa: E402
 
 
 def render_median(tool):
@@ -29,14 +29,9 @@ def render_median(tool):
 
 def live_median(tool, seconds, extra=(), env=None):
     """The live window on an Xvfb display of its own, left alone until it quits."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        display = f.readline().strip()
+    xvfb, display = start_xvfb()
     try:
-        run_env = dict(os.environ, DISPLAY=":" + display, **(env or {}))
+        run_env = dict(os.environ, DISPLAY=display, **(env or {}))
         live = subprocess.run([tool, "live", "--size", "1280x720", "--no-vsync", "--seconds", str(seconds)] + list(extra),
                               env=run_env, capture_output=True, text=True, timeout=seconds + 600)
     finally:

@@ -74,6 +74,20 @@ class Screenshot:
             f.write(png)
 
 
+def start_xvfb():
+    """An Xvfb display of its own at WIDTH x HEIGHT: (process, ":N")."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+                             "-nolisten", "tcp", "-noreset"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class LiveWindow:
     """Xvfb, then `prismaloom live` on it; stop() presses Esc and waits for the exit."""
 
@@ -81,16 +95,8 @@ class LiveWindow:
         self.tool, self.folder = tool, folder
         self.layout_path = os.path.join(folder, "panel.txt")
         self.state_path = state
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp", "-noreset"],
-                                     pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number)
+        self.xvfb, display = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display)
         args = [tool, "live", "--panel-layout", self.layout_path, "--size", "%dx%d" % (WIDTH, HEIGHT)]
         if state:
             args += ["--state", state]
