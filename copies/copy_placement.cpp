@@ -158,6 +158,7 @@ void layoutCopies(const MultiplySettings& settings, std::vector<LayoutSlot>& slo
 
         // The step follows the list index, so it fans the copies out in the order they are drawn.
         Quat turn{0.0f, static_cast<float>(stepS), 0.0f, static_cast<float>(stepC)};
+        bool turned = stepS != 0.0;
         const double nextC = stepC * stepCos - stepS * stepSin;
         stepS = stepS * stepCos + stepC * stepSin;
         stepC = nextC;
@@ -172,6 +173,7 @@ void layoutCopies(const MultiplySettings& settings, std::vector<LayoutSlot>& slo
             }
             const float angle = (2.0f * hash(9) - 1.0f) * settings.randomRotate * kPi;
             turn = turnAbout(axis[0], axis[1], axis[2], angle) * turn;
+            turned = true;
         }
         if (settings.spinPhase != 0.0f) {
             // A mostly upright axis of the copy's own, at its own rate and direction.
@@ -180,16 +182,19 @@ void layoutCopies(const MultiplySettings& settings, std::vector<LayoutSlot>& slo
             for (float& a : axis) a /= length;
             const float rate = (hash(10) + 0.4f) * (hash(11) < 0.5f ? -1.0f : 1.0f);
             turn = turnAbout(axis[0], axis[1], axis[2], rate * settings.spinPhase * kTwoPi) * turn;
+            turned = true;
         }
+        // An unturned copy skips the product with the identity, which would
+        // give the same numbers (up to the sign of a zero).
         Mat3 linear;
         if (settings.align) {
             const float* o = slot.orientation;
             Mat3 frame;
             for (int column = 0; column < 3; ++column)
                 for (int row = 0; row < 3; ++row) frame.m[column * 3 + row] = o[column * 4 + row];
-            linear = multiply(array, multiply(frame, matrixOf(turn)));
+            linear = multiply(array, turned ? multiply(frame, matrixOf(turn)) : frame);
         } else {
-            linear = matrixOf(arrayTurn * turn);
+            linear = turned ? matrixOf(arrayTurn * turn) : array;
         }
 
         float offset[3];

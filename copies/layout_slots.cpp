@@ -317,15 +317,24 @@ void tunnelSlots(const MultiplySettings& st, const Common& c, std::vector<Layout
     const float length = static_cast<float>(rings) * ringPitch;
     const float farEnd = nearEnd - length;
     const float step = kTwoPi / static_cast<float>(perRing);
+    // Even rings share their angles, and so do odd ones: the sines and
+    // cosines are worked out once for each.
+    const int32_t angles = std::min(perRing, kMaxCopies);
+    float cosines[2][kMaxCopies], sines[2][kMaxCopies];
+    for (int parity = 0; parity < std::min(rings, 2); ++parity)
+        for (int32_t k = 0; k < angles; ++k) {
+            const float alpha = ((parity == 1 ? 0.5f : 0.0f) + static_cast<float>(k)) * step + kPi / 2.0f;
+            cosines[parity][k] = std::cos(alpha);
+            sines[parity][k] = std::sin(alpha);
+        }
     for (int32_t i = 0; i < rings; ++i) {
         float z = nearEnd - (static_cast<float>(i) + 0.5f) * ringPitch + st.flowPhase * ringPitch;
         z = length > 0.0f ? wrapInto(z, farEnd, length) : farEnd;
         const float fade = smooth(clamp01((z - farEnd) / (1.5f * ringPitch)));
-        const float offset = i % 2 == 1 ? 0.5f : 0.0f;  // odd rings sit between their neighbours' copies
+        const int parity = i % 2;  // odd rings sit half a step round, between their neighbours' copies
         for (int32_t k = 0; k < perRing; ++k) {
             if (full(slots)) return;
-            const float alpha = (offset + static_cast<float>(k)) * step + kPi / 2.0f;
-            const float cosA = std::cos(alpha), sinA = std::sin(alpha);
+            const float cosA = cosines[parity][k], sinA = sines[parity][k];
             LayoutSlot& slot = slots.emplace_back();
             slot.position[0] = radius * cosA, slot.position[1] = radius * sinA, slot.position[2] = z;
             float* o = slot.orientation;  // Rz(α + π/2): +Y at the axis, feet on the wall

@@ -20,11 +20,12 @@ constexpr double kAbsoluteSlack = 1e-5;
 // root of the largest row sum of |M^T M| (Gershgorin), exact for a rotation
 // times a uniform scale.
 double stretchBound(const float* m) {
+    // Symmetric: each product off the diagonal is made once (the same sum either way round).
     double gram[3][3];
     for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            gram[a][b] = double(m[a * 4]) * m[b * 4] + double(m[a * 4 + 1]) * m[b * 4 + 1] +
-                         double(m[a * 4 + 2]) * m[b * 4 + 2];
+        for (int b = a; b < 3; ++b)
+            gram[a][b] = gram[b][a] = double(m[a * 4]) * m[b * 4] + double(m[a * 4 + 1]) * m[b * 4 + 1] +
+                                      double(m[a * 4 + 2]) * m[b * 4 + 2];
     double largest = 0.0;
     for (int a = 0; a < 3; ++a)
         largest = std::max(largest, std::fabs(gram[a][0]) + std::fabs(gram[a][1]) + std::fabs(gram[a][2]));

@@ -43,8 +43,8 @@ void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t cou
 }
 
 bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene,
-                         std::span<const CopyDepth> copies) {
-    if (!closure.closedOutward || !(closure.radius > 0.0f) || copies.empty()) return false;
+                         const CopyDepthsOnDemand& copies) {
+    if (!closure.closedOutward || !(closure.radius > 0.0f) || copies.size() == 0) return false;
     const float* m = userFitNode.m;
     double frobenius;
     if (!upright(m, true, frobenius)) return false;
@@ -57,7 +57,8 @@ bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNo
                       double(m[8 + row]) * closure.center[2] + m[12 + row];
     const double radius = double(closure.radius) * frobenius;
 
-    for (const CopyDepth& copy : copies) {
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const CopyDepth& copy = copies.at(i, scene);
         if (copy.slope < 0.0) return false;
         const double depth =
             copy.row[0] * centre[0] + copy.row[1] * centre[1] + copy.row[2] * centre[2] + copy.row[3];

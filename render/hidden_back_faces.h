@@ -29,9 +29,10 @@ struct CopyDepth {
 void measureCopyDepths(const float* placements, size_t floatsPerCopy, size_t count, const SceneSetup& scene,
                        CopyDepth* out);
 
-// The copies' depths for one frame, measured the first time a record asks
-// (looks that can never cull, most of them, never do) into scratch room the
-// caller keeps. [GL thread, every frame] Allocates nothing.
+// The copies' depths for one frame, measured as a record first asks for
+// them (looks that can never cull, most of them, never do), and only as far
+// as the test gets: it stops at the first copy whose back faces may show.
+// Into scratch room the caller keeps. [GL thread, every frame] Allocates nothing.
 class CopyDepthsOnDemand {
 public:
     CopyDepthsOnDemand() = default;
@@ -39,12 +40,15 @@ public:
         : placements_(placements), floatsPerCopy_(floatsPerCopy), count_(std::min(count, scratch.size())),
           scratch_(scratch) {}
 
-    std::span<const CopyDepth> get(const SceneSetup& scene) const {
-        if (!measured_) {
-            measureCopyDepths(placements_, floatsPerCopy_, count_, scene, scratch_.data());
-            measured_ = true;
+    size_t size() const { return count_; }
+    // Copy i (below size()); measures the copies up to it that are not yet.
+    const CopyDepth& at(size_t i, const SceneSetup& scene) const {
+        if (i >= measured_) {
+            measureCopyDepths(placements_ + measured_ * floatsPerCopy_, floatsPerCopy_, i + 1 - measured_, scene,
+                              scratch_.data() + measured_);
+            measured_ = i + 1;
         }
-        return scratch_.first(count_);
+        return scratch_[i];
     }
 
 private:
@@ -52,7 +56,7 @@ private:
     size_t floatsPerCopy_ = 0;
     size_t count_ = 0;
     std::span<CopyDepth> scratch_;
-    mutable bool measured_ = false;
+    mutable size_t measured_ = 0;
 };
 
 // The geometric half: the surface is closed and wound outward, placed by
@@ -62,6 +66,6 @@ private:
 // nothing is cut open. The caller checks what the fragments may do (opaque,
 // depth-tested, undisplaced). False without copies.
 bool backFacesOutOfSight(const SurfaceClosure& closure, const Matrix4& userFitNode, const SceneSetup& scene,
-                         std::span<const CopyDepth> copies);
+                         const CopyDepthsOnDemand& copies);
 
 }  // namespace pl

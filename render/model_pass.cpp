@@ -371,7 +371,7 @@ void drawModelPass(const BuiltModel& model, const GpuModel& gpu, const SceneSetu
                 const DerivedSets* derived = model.derivedSetsOf(r);
                 cull = derived && opaqueFragments(model, material, useMaterial, surface, derived->closure, scene) &&
                        backFacesOutOfSight(derived->closure, multiply(scene.userMatrix, fitNode), scene,
-                                           frame.copyDepths.get(scene));
+                                           frame.copyDepths);
             }
             if (!cull) {
                 glDisable(GL_CULL_FACE);

@@ -96,7 +96,7 @@ void FFGLShader::FreeGLResources() {
 
 GLint FFGLShader::FindUniform(const char* name) {
     if (!program || !name) return -1;
-    auto found = uniformLocations.find(name);
+    auto found = uniformLocations.find(std::string_view(name));
     if (found != uniformLocations.end()) return found->second;
     GLint location = glGetUniformLocation(program, name);
     uniformLocations.emplace(name, location);

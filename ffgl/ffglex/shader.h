@@ -8,7 +8,9 @@
 
 #include <epoxy/gl.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace ffglex {
@@ -49,7 +51,12 @@ private:
 
     GLuint program = 0;
     std::string log;
-    std::unordered_map<std::string, GLint> uniformLocations;
+    // Looked up by the caller's name as it is, without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> uniformLocations;
 };
 
 // Compiles one stage: the shader object, or 0 with the driver's log in log.

@@ -58,10 +58,10 @@ TEST(HiddenBackFaces, OnlyAClosedSurfaceWhollyInFrontOfTheCameraInEveryCopy) {
         std::vector<float> placements;
         for (const Matrix4& copy : c.copies) placements.insert(placements.end(), copy.m, copy.m + 16);
         std::vector<CopyDepth> copies(c.copies.size());
-        measureCopyDepths(placements.data(), 16, copies.size(), scene, copies.data());
+        const CopyDepthsOnDemand depths(placements.data(), 16, copies.size(), copies);
         SurfaceClosure closure = closed;
         closure.closedOutward = c.closedOutward;
-        EXPECT_EQ(backFacesOutOfSight(closure, c.userFitNode, scene, copies), c.hidden) << c.name;
+        EXPECT_EQ(backFacesOutOfSight(closure, c.userFitNode, scene, depths), c.hidden) << c.name;
     }
 }
 
