@@ -97,8 +97,7 @@ uint32_t indexValue(const uint8_t* p, ComponentType type) {
 }
 
 // Sizes out to exactly count values, all zero; a large array is reserved
-// fresh (huge pages where the system has them) and backed before it is first
-// written.
+// fresh and backed before it is first written.
 template <typename T>
 void zeroed(std::vector<T>& out, size_t count) {
     if (out.capacity() < count) out = std::vector<T>();

@@ -1,6 +1,5 @@
 #include "import/gltf_meshopt.h"
 
-#include "import/large_buffers.h"
 
 #include <meshoptimizer.h>
 
@@ -83,7 +82,6 @@ bool decodeCompressedViews(Document& doc, std::string& error) {
             return false;
         }
         view.decodedSize = static_cast<size_t>(size);
-        adviseHugePages(view.decoded.get(), view.decodedSize);
         if (!decode(view, source.data + m.byteOffset, static_cast<size_t>(m.byteLength))) {
             error = "compressed geometry could not be decoded";
             return false;

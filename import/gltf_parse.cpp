@@ -4,7 +4,6 @@
 
 #include "import/file_system.h"
 #include "import/glb_container.h"
-#include "import/large_buffers.h"
 #include "import/gltf_parser.h"
 
 #include <algorithm>
@@ -619,7 +618,6 @@ Result parseGltfFile(const std::string& path, Document& doc) {
     } else {
         doc.fileSize = static_cast<size_t>(info.size);
         doc.fileBytes.reset(new uint8_t[std::max<size_t>(doc.fileSize, 1)]);
-        adviseHugePages(doc.fileBytes.get(), doc.fileSize);
         if (std::fread(doc.fileBytes.get(), 1, doc.fileSize, file) != doc.fileSize) {
             result = Result::kIoError;
         }

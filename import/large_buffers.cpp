@@ -10,8 +10,7 @@
 namespace pl {
 namespace {
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-constexpr size_t kBlock = kHugePage;
+constexpr size_t kBlock = size_t{2} << 20;
 // Backing is worth a system call per block only for ranges this large.
 constexpr size_t kSmallestBacked = 4 * kBlock;
 
@@ -23,15 +22,6 @@ constexpr size_t kSmallestBacked = 4 * kBlock;
 
 }  // namespace
 
-void adviseHugePages([[maybe_unused]] const void* data, [[maybe_unused]] size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < 2 * kHugePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
 PageBacking::PageBacking(void* data, size_t bytes) : begin_(0), end_(0), blocks_(0) {
 #if defined(__linux__)
     // Whole pages only: madvise wants a page-aligned start, and the partial
@@ -42,7 +32,7 @@ PageBacking::PageBacking(void* data, size_t bytes) : begin_(0), end_(0), blocks_
     if (bytes < kSmallestBacked || end <= begin) return;
     begin_ = begin;
     end_ = end;
-    // Blocks follow the huge-page grid, so that no two threads fault in the same one.
+    // Blocks follow a 2 MB grid, so that no two threads back the same one.
     blocks_ = (end - (begin & ~(kBlock - 1)) + kBlock - 1) / kBlock;
 #else
     (void)data;

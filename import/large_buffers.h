@@ -1,9 +1,9 @@
-// Large arrays that a loader fills once: reserved in one step and, where the
-// system supports it, backed by huge pages, so that first writes into
-// hundreds of megabytes do not take one page fault per 4 KB. Their memory can
-// also be backed up front, block by block, by more than one thread: on a
+// Large arrays that a loader fills once: reserved in one step, and their
+// memory backed up front, block by block, by more than one thread: on a
 // virtual machine the first touch of fresh memory can cost more than the
-// work that fills it.
+// work that fills it. They are left in ordinary pages: asking for huge pages
+// made the loads here twice as slow (a 2-million-triangle STL's main sets
+// 0.91 s against 0.40 s), each 2 MB fault costing more than its 512 small ones.
 #pragma once
 
 #include <atomic>
@@ -12,11 +12,6 @@
 #include <vector>
 
 namespace pl {
-
-// Asks the system to back the whole 2 MB blocks inside [data, data + bytes)
-// with huge pages. A hint only: no effect on small ranges or where
-// unsupported. [any thread]
-void adviseHugePages(const void* data, size_t bytes);
 
 // Backs a range with memory now, in 2 MB blocks handed out one at a time, so
 // that every thread calling backSome shares the work. Where the system cannot
@@ -36,11 +31,10 @@ private:
     std::atomic<size_t> next_{0};
 };
 
-// Reserves room for count elements, advising huge pages for the new block.
+// Reserves room for count elements in one step.
 template <class T>
 void reserveLarge(std::vector<T>& v, size_t count) {
     v.reserve(count);
-    adviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
 
 // v.resize(count) from empty, with exactly count elements of capacity, the

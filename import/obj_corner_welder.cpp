@@ -7,7 +7,6 @@ namespace pl {
 ObjCornerWelder::ObjCornerWelder(size_t positionCount, size_t cornerBound)
     : heads_(positionCount, kNone) {
     reserveLarge(entries_, cornerBound);
-    adviseHugePages(heads_.data(), heads_.size() * sizeof(uint32_t));
 }
 
 uint32_t ObjCornerWelder::addGroup() {

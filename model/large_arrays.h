@@ -1,7 +1,7 @@
 // Sizing of the large working and output arrays of the model build, backed
-// by huge pages and backed up front where the system allows it (see
-// import/large_buffers.h): first touching hundreds of megabytes otherwise
-// costs more than the build's own arithmetic. Internal to the model build.
+// up front where the system allows it (see import/large_buffers.h): first
+// touching hundreds of megabytes otherwise costs more than the build's own
+// arithmetic. Internal to the model build.
 #pragma once
 
 #include "import/large_buffers.h"
