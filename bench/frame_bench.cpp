@@ -1,12 +1,12 @@
 // What the effect costs a host on this machine: the time InitGL takes to
-// build its programs, and frames per second at 1280 x 720 for a few typical
+// build its programs, and frames per second at 1280 x 720 (or --size) for a few typical
 // looks, each as a ratio to the floor every effect pays (the host's own clear
 // and blit of the input on the same context), every render mode on one model
 // as a ratio to Shaded (and 4x antialiasing to Off), the cost of 64 and 1024
 // copies of the Cube as ratios to the single Cube, and each screen texture
 // over the whole frame as a ratio to Texture Off.
 //
-//   frame_bench [--plugin PATH] [--model FILE] [--call-only] [benchmark flags]
+//   frame_bench [--plugin PATH] [--model FILE] [--size WxH] [--call-only] [benchmark flags]
 //
 // --call-only times the FF_PROCESS_OPENGL call alone (no glFinish), for the
 // default scene, Shaded on the model, 1024 copies and every preset on the
@@ -37,7 +37,8 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+// The frame size; --size WxH changes it.
+int frameWidth = 1280, frameHeight = 720;
 
 struct Rig {
     std::unique_ptr<pl::host::EglContext> context;
@@ -49,16 +50,16 @@ Rig rig;
 
 // A frame of input video with some detail, so nothing is uniform.
 GLuint makeVideo() {
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
-            p[0] = uint8_t(x * 255 / kWidth);
-            p[1] = uint8_t(y * 255 / kHeight);
+    std::vector<uint8_t> pixels(size_t(frameWidth) * frameHeight * 4);
+    for (int y = 0; y < frameHeight; ++y)
+        for (int x = 0; x < frameWidth; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * frameWidth + x) * 4];
+            p[0] = uint8_t(x * 255 / frameWidth);
+            p[1] = uint8_t(y * 255 / frameHeight);
             p[2] = uint8_t(((x / 40 + y / 40) & 1) * 200);
             p[3] = 255;
         }
-    return pl::test::textureOf(kWidth, kHeight, pixels);
+    return pl::test::textureOf(frameWidth, frameHeight, pixels);
 }
 
 // The floor: what a host does with no effect at all.
@@ -68,7 +69,7 @@ void hostClearAndBlit(benchmark::State& state) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, rig.videoFramebuffer);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, frameWidth, frameHeight, 0, 0, frameWidth, frameHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glFinish();
     }
 }
@@ -92,14 +93,15 @@ struct Look {
 
 void effectFrames(benchmark::State& state, const Look* look, bool callOnly) {
     std::string error;
-    auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
+    auto instance = pl::host::PluginInstance::create(*rig.library, frameWidth, frameHeight, error);
     if (!instance) {
         state.SkipWithError(error.c_str());
         return;
     }
     if (!look->modelFile.empty()) instance->setText(pl::kModelFile, look->modelFile.c_str());
     for (const auto& [index, value] : look->settings) instance->setFloat(index, value);
-    FFGLTextureStruct texture{kWidth, kHeight, kWidth, kHeight, rig.video};
+    const auto w = FFUInt32(frameWidth), h = FFUInt32(frameHeight);
+    FFGLTextureStruct texture{w, h, w, h, rig.video};
     FFGLTextureStruct* inputs[1] = {&texture};
     ProcessOpenGLStruct frame{1, inputs, rig.target->framebuffer()};
     double time = 0.0;
@@ -148,8 +150,8 @@ int callOnlyRun(int argc, char** argv, const std::string& modelFile) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double scene = reporter.seconds["call: default scene"];
     if (scene > 0) {
-        std::printf("\nThe FF_PROCESS_OPENGL call alone, %dx%d, ms and as a ratio to the default scene's\n", kWidth,
-                    kHeight);
+        std::printf("\nThe FF_PROCESS_OPENGL call alone, %dx%d, ms and as a ratio to the default scene's\n", frameWidth,
+                    frameHeight);
         for (const Look& look : looks)
             if (reporter.seconds[look.name] > 0)
                 std::printf("  %-34s %7.3f ms  %5.2f x\n", look.name.c_str() + 6, reporter.seconds[look.name] * 1e3,
@@ -164,7 +166,7 @@ void reportInitGl() {
     for (int i = 0; i < 5; ++i) {
         std::string error;
         const auto start = std::chrono::steady_clock::now();
-        auto instance = pl::host::PluginInstance::create(*rig.library, kWidth, kHeight, error);
+        auto instance = pl::host::PluginInstance::create(*rig.library, frameWidth, frameHeight, error);
         glFinish();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!instance) std::fprintf(stderr, "InitGL failed: %s\n", error.c_str());
@@ -180,6 +182,11 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string pluginFile = PL_PLUGIN_FILE;
     if (const char* value = pl::bench::takeOption(args, "--plugin")) pluginFile = value;
+    if (const char* value = pl::bench::takeOption(args, "--size");
+        value && (std::sscanf(value, "%dx%d", &frameWidth, &frameHeight) != 2 || frameWidth < 1 || frameHeight < 1)) {
+        std::fprintf(stderr, "frame_bench: --size wants WxH, not %s\n", value);
+        return 2;
+    }
     const char* modelOption = pl::bench::takeOption(args, "--model");
     const std::string modelFile = modelOption ? modelOption : "";
     bool callOnly = false;
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
     rig.context = pl::host::EglContext::create(error);
     if (rig.context) rig.library = pl::host::PluginLibrary::open(pluginFile, error);
     if (rig.library && !rig.library->initialise()) error = "the plug-in did not initialise";
-    if (rig.library) rig.target = pl::host::RenderTarget::create(kWidth, kHeight, error);
+    if (rig.library) rig.target = pl::host::RenderTarget::create(frameWidth, frameHeight, error);
     if (!rig.target) {
         std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
         return 1;
@@ -269,7 +276,7 @@ int main(int argc, char** argv) {
 
     const double floor = reporter.seconds["host clear + blit"];
     std::printf("\n%dx%d, frames per second and time per frame as a ratio to the host's clear + blit (%.1f fps)\n",
-                kWidth, kHeight, floor > 0 ? 1.0 / floor : 0.0);
+                frameWidth, frameHeight, floor > 0 ? 1.0 / floor : 0.0);
     for (const Look& look : looks) {
         const double s = reporter.seconds[look.name];
         if (s <= 0 || look.name.rfind("Mode ", 0) == 0) continue;
