@@ -154,7 +154,7 @@ int callOnlyRun(int argc, char** argv, const std::string& modelFile) {
                     frameHeight);
         for (const Look& look : looks)
             if (reporter.seconds[look.name] > 0)
-                std::printf("  %-34s %7.3f ms  %5.2f x\n", look.name.c_str() + 6, reporter.seconds[look.name] * 1e3,
+                std::printf("  %-34s %8.4f ms  %5.2f x\n", look.name.c_str() + 6, reporter.seconds[look.name] * 1e3,
                             reporter.seconds[look.name] / scene);
     }
     return 0;

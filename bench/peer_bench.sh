@@ -71,6 +71,6 @@ echo
 echo "Under GALLIUM_NOOP=1 (the CPU side alone), milliseconds per frame in this run"
 awk -v phong="$noop_phong_ms" -v scene="$scene_ms" 'BEGIN {
     printf "  glmark2 shading (per-pixel Phong), whole frame %7.3f\n", phong
-    printf "  ours, the default scene, the call alone        %7.3f   %.2f x glmark2\n", scene, scene / phong
+    printf "  ours, the default scene, the call alone        %8.4f   %.2f x glmark2\n", scene, scene / phong
 }'
 echo "$calls" | tail -n +2 | sed 's/^/  /'
