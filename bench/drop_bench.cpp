@@ -18,7 +18,6 @@
 #include "large_models.h"
 #include "live_rig.h"
 
-#include "host/plugin_access/instance.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -62,12 +61,8 @@ struct DropRun {
 DropRun measure(const pl::host::PluginLibrary& library, pl::host::RenderTarget& target, int width, int height,
                 const std::string& path, bool pictures) {
     DropRun run;
-    std::string error;
-    auto instance = pl::host::PluginInstance::create(library, FFUInt32(width), FFUInt32(height), error);
-    if (!instance) {
-        std::fprintf(stderr, "drop_bench: %s\n", error.c_str());
-        return run;
-    }
+    auto instance = pl::bench::openInstance(library, width, height, "drop_bench");
+    if (!instance) return run;
     instance->setFloat(pl::kSpinY, 0.0f);
     instance->setFloat(pl::kModelFade, 0.0f);
 

@@ -1,10 +1,10 @@
 // What the effect costs a host on this machine: the time InitGL takes to
-// build its programs, and frames per second at 1280 x 720 (or --size) for a few typical
-// looks, each as a ratio to the floor every effect pays (the host's own clear
-// and blit of the input on the same context), every render mode on one model
-// as a ratio to Shaded (and 4x antialiasing to Off), the cost of 64 and 1024
-// copies of the Cube as ratios to the single Cube, and each screen texture
-// over the whole frame as a ratio to Texture Off.
+// build its programs, and frames per second at 1280 x 720 (or --size) for a
+// few typical looks, each as a ratio to the floor every effect pays (the
+// host's own clear and blit of the input on the same context), every render
+// mode on one model as a ratio to Shaded (and 4x antialiasing to Off), the
+// cost of 64 and 1024 copies of the Cube as ratios to the single Cube, and
+// each screen texture over the whole frame as a ratio to Texture Off.
 //
 //   frame_bench [--plugin PATH] [--model FILE] [--size WxH] [--call-only] [benchmark flags]
 //

@@ -6,8 +6,10 @@
 
 #include "host/gl/egl_context.h"
 #include "host/gl/render_target.h"
+#include "host/plugin_access/instance.h"
 #include "host/plugin_access/plugin_library.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,16 @@ inline bool openLiveRig(LiveRig& rig, const std::string& pluginFile, int width, 
     }
     rig.target = host::RenderTarget::create(width, height, error);
     return rig.target != nullptr;
+}
+
+// A plug-in instance of the benchmark's size; null, with the reason on
+// stderr after the benchmark's name, when it cannot be made.
+inline std::unique_ptr<host::PluginInstance> openInstance(const host::PluginLibrary& library, int width, int height,
+                                                          const char* bench) {
+    std::string error;
+    auto instance = host::PluginInstance::create(library, FFUInt32(width), FFUInt32(height), error);
+    if (!instance) std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
+    return instance;
 }
 
 }  // namespace pl::bench

@@ -23,7 +23,6 @@
 #include "live_rig.h"
 
 #include "loading/model_loader.h"
-#include "host/plugin_access/instance.h"
 #include "params/param_table.h"
 
 #include <chrono>
@@ -67,12 +66,8 @@ bool isTriCount(const std::string& status) { return status.find("tris") != std::
 Timeline measure(const pl::host::PluginLibrary& library, pl::host::RenderTarget& target, int width, int height,
                  const std::string& path) {
     Timeline timeline;
-    std::string error;
-    auto instance = pl::host::PluginInstance::create(library, FFUInt32(width), FFUInt32(height), error);
-    if (!instance) {
-        std::fprintf(stderr, "load_bench: %s\n", error.c_str());
-        return timeline;
-    }
+    auto instance = pl::bench::openInstance(library, width, height, "load_bench");
+    if (!instance) return timeline;
     const std::pair<uint32_t, float> look[] = {{pl::kRenderMode, 2.0f}, {pl::kSurface, 1.0f}, {pl::kSpinY, 0.0f},
                                                {pl::kModelFade, 0.0f},  {pl::kBackground, 2.0f},
                                                {pl::kAntialias, 0.0f}};

@@ -32,10 +32,6 @@ double stretchBound(const float* m) {
     return std::sqrt(largest);
 }
 
-}  // namespace
-
-namespace {
-
 // The view's six planes as the copies are held against them: for x and y
 // w (1 + margin) +- row >= 0, for depth w +- z >= 0, each as the clip rows
 // make it from a point (normal . point + offset) and the normal's length.

@@ -42,9 +42,9 @@ struct ModelPassFrame {
     // Node world matrices of this frame (may be empty).
     std::span<const Matrix4> nodeWorld;
     // The copies' placements as the back-face test reads them (measured when
-    // a record first asks), one per copy placed, those left out as outside the view included, so that leaving
-    // them out never changes which faces are drawn (none: no back faces are
-    // culled with Double Sided).
+    // a record first asks), one per copy placed, those left out as outside
+    // the view included, so that leaving them out never changes which faces
+    // are drawn (none: no back faces are culled with Double Sided).
     CopyDepthsOnDemand copyDepths;
 
     float hueShift = 0.0f, logoSize = 1.0f;
